@@ -1,0 +1,513 @@
+// The exported functions: handle life, text preparation, and the one road
+// that every segmentation call runs, written once and instantiated per
+// encoding pair and result shape.
+//
+// The road of one call:
+//   check arguments -> prepare the text (byte order, normalise, UTF-8 with a
+//   NUL) -> engine -> release the prepared text -> fill the host's items,
+//   handing UTF-8 words over or converting them to UCS-2 -> hand over.
+#include "kavri_cwseg.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#include "kavri_cscvt.h"
+#include "kavri_cwseg_algimpl.h"
+#include "kavri_cwseg_normalizer.h"
+#include "kavri_cwseg_oom.h"
+
+using kavri::kUnitExports;
+using kavri::ReportOutOfMemory;
+
+struct kavri_cwseg_handle_t {
+  void *conv_ctx;                  // the host's converter context, never read
+  kavri_cwseg_algimpl_mgr_t *mgr;  // the process-wide engine; not owned
+};
+
+#if defined(_WIN32)
+// Loading runs no code of the library's own: the entry point only turns off
+// the per-thread notifications.  Nothing runs at unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+  if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+  return TRUE;
+}
+#endif
+
+namespace {
+
+struct free_deleter_t {
+  void operator()(void *block) const { std::free(block); }
+};
+template <class T>
+using malloc_ptr = std::unique_ptr<T, free_deleter_t>;
+
+// Allocates `count` records of T on the library's heap, or reports out of
+// memory at `line` of `function`.  `zeroed` fills them with zero bytes.
+template <class T>
+malloc_ptr<T> AllocateOrDie(size_t count, bool zeroed, const char *function, int line) {
+  void *block = nullptr;
+  if (count <= std::numeric_limits<size_t>::max() / sizeof(T)) {
+    block = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(count * sizeof(T));
+  }
+  if (block == nullptr) ReportOutOfMemory(kUnitExports, function, line);
+  return malloc_ptr<T>(static_cast<T *>(block));
+}
+
+// ===========================================================================
+// Handle
+// ===========================================================================
+
+constexpr char kInitFunction[] = "kavri_cwseg_init";
+
+// Serialises the whole engine step of kavri_cwseg_init.  A manager that is
+// not ready is released by the call that obtained it; holding this lock
+// from obtaining to releasing keeps every other call from reading a manager
+// that is about to go.  Taken before the singletons' own locks.
+kavri_mutex_t &InitLock() {
+  static kavri_mutex_t lock;
+  return lock;
+}
+
+// The ready engine manager, building it from ini_dir when there is none; NULL
+// when the engine is not ready (or the init lock cannot be taken).
+kavri_cwseg_algimpl_mgr_t *ObtainReadyManager(const char *ini_dir) {
+  using manager = kavri_singleton_t<kavri_cwseg_algimpl_mgr_t>;
+  kavri_mutex_guard_t guard(InitLock());
+  if (!guard.Locked()) return nullptr;
+
+  kavri_cwseg_algimpl_mgr_t *mgr = nullptr;
+  if (manager::Exists()) {
+    mgr = manager::GetInstance(nullptr);
+    if (mgr == nullptr) ReportOutOfMemory(kUnitExports, kInitFunction, 87);
+  } else {
+    mgr = manager::GetInstance(ini_dir);
+    if (mgr == nullptr) ReportOutOfMemory(kUnitExports, kInitFunction, 90);
+  }
+  if (mgr->IsReady()) return mgr;
+  manager::Release();
+  return nullptr;
+}
+
+// ===========================================================================
+// Text preparation
+// ===========================================================================
+
+// Where an exported call reports an exhausted heap.  `text` is the line of
+// its text preparation (the byte-swapped copy and the work buffers).
+struct call_site_t {
+  const char *function;
+  int text;
+  int record;  // word-frequency record; unused by the raw calls
+  int items;
+};
+
+// friso, given a UTF-8 sequence that is cut off by the end of the text,
+// reads the sequence's full length past the terminating NUL.  NUL bytes
+// after the terminator keep such reads inside the buffer without changing
+// what friso sees: the text still ends at its first NUL.
+constexpr size_t kEngineTextPadding = 8;
+
+// The NUL-terminated UTF-8 text for the engine, and its release.
+class engine_text_t {
+ public:
+  engine_text_t() = default;
+  engine_text_t(const engine_text_t &) = delete;
+  engine_text_t &operator=(const engine_text_t &) = delete;
+  ~engine_text_t() {
+    if (converted_ != nullptr) kavri_cscvt_dest_recycle(&converted_);
+  }
+
+  // Takes over a converter output.
+  void AdoptConverted(char *text, uint64_t length) {
+    converted_ = text;
+    text_ = text;
+    length_ = length;
+  }
+  // Uses the work buffer, whose length counts its terminating NUL.
+  void UseWorkBuffer(std::vector<char> work, uint64_t length) {
+    work_ = std::move(work);
+    text_ = work_.data();
+    length_ = length;
+  }
+
+  const char *text() const { return text_; }
+  uint64_t length() const { return length_; }
+
+ private:
+  const char *text_ = nullptr;
+  uint64_t length_ = 0;
+  char *converted_ = nullptr;  // converter output, released with the converter
+  std::vector<char> work_;
+};
+
+// n + extra as a size, or out of memory when it cannot be one.
+size_t SizeOrDie(uint64_t n, size_t extra, const call_site_t &site) {
+  if (n > std::numeric_limits<size_t>::max() - extra) {
+    ReportOutOfMemory(kUnitExports, site.function, site.text);
+  }
+  return static_cast<size_t>(n) + extra;
+}
+
+// The normalised source[0, n) in a new work buffer with room for `extra`
+// more characters.
+template <class CharT>
+std::vector<CharT> Normalized(const CharT *source, uint64_t n, size_t extra,
+                              const call_site_t &site) {
+  try {
+    std::vector<CharT> work;
+    work.reserve(SizeOrDie(n, extra, site));
+    kavri_cwseg_normalizer_t<CharT>::Normalizing(source, static_cast<size_t>(n), work);
+    return work;
+  } catch (const std::exception &) {  // bad_alloc or length_error: cannot grow
+    ReportOutOfMemory(kUnitExports, site.function, site.text);
+  }
+}
+
+struct ucs2_text_t {
+  using char_type = uint16_t;
+  static constexpr uint16_t kSwappedByteOrderMark = 0xFFFE;
+
+  // Byte order, normalisation, conversion.  False when the converter refuses.
+  static bool Prepare(const kavri_cwseg_handle_t *handle, const uint16_t *text, uint64_t text_len,
+                      const call_site_t &site, engine_text_t &prepared) {
+    const uint16_t *source = text;
+    malloc_ptr<uint16_t> swapped;
+    if (text[0] == kSwappedByteOrderMark) {
+      swapped = AllocateOrDie<uint16_t>(SizeOrDie(text_len, 1, site), false, site.function,
+                                        site.text);
+      for (uint64_t i = 0; i < text_len; ++i) {
+        swapped.get()[i] = static_cast<uint16_t>((text[i] << 8) | (text[i] >> 8));
+      }
+      swapped.get()[text_len] = 0;
+      source = swapped.get();
+    }
+
+    std::vector<uint16_t> work = Normalized(source, text_len, 0, site);
+    swapped.reset();
+
+    char *utf8 = nullptr;
+    uint64_t utf8_len = 0;
+    if (kavri_cscvt_unicode_to_utf8(handle->conv_ctx, work.data(), work.size(), &utf8,
+                                    &utf8_len) != 0) {
+      return false;
+    }
+    prepared.AdoptConverted(utf8, utf8_len);
+    return true;
+  }
+};
+
+struct utf8_text_t {
+  using char_type = char;
+
+  // Normalisation and a terminating NUL; the converter is not involved.
+  static bool Prepare(const kavri_cwseg_handle_t * /*handle*/, const char *text, uint64_t text_len,
+                      const call_site_t &site, engine_text_t &prepared) {
+    std::vector<char> work = Normalized(text, text_len, kEngineTextPadding, site);
+    const uint64_t length = work.size() + 1;  // counts the NUL
+    work.insert(work.end(), kEngineTextPadding, '\0');  // within the reserve
+    prepared.UseWorkBuffer(std::move(work), length);
+    return true;
+  }
+};
+
+// ===========================================================================
+// Words out
+// ===========================================================================
+
+// UTF-8 words: the engine's buffer goes to the host as it is.
+struct utf8_words_t {
+  static bool Emit(const kavri_cwseg_handle_t * /*handle*/, const kavri_cwseg_token_t &token,
+                   void *&word, uint32_t &length, uint64_t & /*reported*/) {
+    word = token.word;
+    length = token.length;
+    return true;
+  }
+  static void Release(void *&word) {
+    std::free(word);
+    word = nullptr;
+  }
+};
+
+// UCS-2 words: converted, and the engine's buffer freed at once.
+struct ucs2_words_t {
+  // False when the converter refuses the word; `word` then stays NULL.
+  static bool Emit(const kavri_cwseg_handle_t *handle, const kavri_cwseg_token_t &token,
+                   void *&word, uint32_t &length, uint64_t &reported) {
+    uint16_t *converted = nullptr;
+    const int32_t result =
+        kavri_cscvt_utf8_to_unicode(handle->conv_ctx, token.word, token.length, &converted,
+                                    &reported);
+    std::free(token.word);
+    if (result != 0) return false;
+    word = converted;
+    length = static_cast<uint32_t>(reported);
+    return true;
+  }
+  static void Release(void *&word) { kavri_cscvt_dest_recycle(&word); }
+};
+
+const kavri_cwseg_token_t &TokenOf(const kavri_cwseg_token_t &token) { return token; }
+const kavri_cwseg_token_t &TokenOf(const kavri_cwseg_freq_map_t::value_type &entry) {
+  return entry.first;
+}
+
+// Fills items[0..] from the records [first, last), moving every word out of
+// the engine's records.  `fill` completes each item from its record.  When a
+// word cannot be converted, every word not yet moved is freed, the items
+// already filled are released, and the result is false.
+template <class Words, class It, class Item, class Fill>
+bool FillItems(const kavri_cwseg_handle_t *handle, It first, It last, Item *items, Fill fill) {
+  uint64_t reported = 0;  // the converter's length of the latest word
+  size_t filled = 0;
+  for (It it = first; it != last; ++it, ++filled) {
+    Item &item = items[filled];
+    item.word = nullptr;
+    const kavri_cwseg_token_t &token = TokenOf(*it);
+    if (!Words::Emit(handle, token, item.word, item.length, reported)) {
+      for (It rest = std::next(it); rest != last; ++rest) std::free(TokenOf(*rest).word);
+      for (size_t done = 0; done < filled; ++done) Words::Release(items[done].word);
+      return false;
+    }
+    item.pos = token.pos;
+    fill(item, *it);
+  }
+  return true;
+}
+
+template <class Result>
+bool ArgumentsRejected(const void *text, uint64_t text_len, Result *const *presult) {
+  return text == nullptr || text_len == 0 || presult == nullptr || *presult != nullptr;
+}
+
+// ===========================================================================
+// The two roads
+// ===========================================================================
+
+template <class TextIn, class WordsOut>
+int32_t SegmentRaw(const call_site_t &site, kavri_cwseg_handle_t *handle,
+                   const kavri_cwseg_options_t *options,
+                   const typename TextIn::char_type *text, uint64_t text_len,
+                   kavri_cwseg_rawword_t **pitems, uint64_t *pcount) {
+  if (ArgumentsRejected(text, text_len, pitems) || pcount == nullptr) {
+    return -1;
+  }
+  kavri_cwseg_token_seq_ptr tokens;
+  {
+    engine_text_t prepared;
+    if (!TextIn::Prepare(handle, text, text_len, site, prepared)) return -1;
+    tokens = handle->mgr->RawSegmenting(options, prepared.text(), prepared.length());
+  }
+  if (!tokens) return -1;
+
+  const size_t count = tokens->size();
+  malloc_ptr<kavri_cwseg_rawword_t> items =
+      AllocateOrDie<kavri_cwseg_rawword_t>(count, false, site.function, site.items);
+  if (!FillItems<WordsOut>(handle, tokens->begin(), tokens->end(), items.get(),
+                           [](kavri_cwseg_rawword_t &, const kavri_cwseg_token_t &) {})) {
+    return -1;
+  }
+  *pitems = items.release();
+  *pcount = count;
+  return 0;
+}
+
+template <class TextIn, class WordsOut>
+int32_t SegmentFrequencies(const call_site_t &site, kavri_cwseg_handle_t *handle,
+                           const kavri_cwseg_options_t *options,
+                           const typename TextIn::char_type *text, uint64_t text_len,
+                           kavri_cwseg_wordfreq_list_t **result) {
+  if (ArgumentsRejected(text, text_len, result)) return -1;
+  kavri_cwseg_freq_map_ptr map;
+  {
+    engine_text_t prepared;
+    if (!TextIn::Prepare(handle, text, text_len, site, prepared)) return -1;
+    map = handle->mgr->Segmenting(options, prepared.text(), prepared.length());
+  }
+  if (!map) return -1;
+  // More distinct words than the record can count: refused, not truncated.
+  if (map->size() > std::numeric_limits<uint32_t>::max()) {
+    for (const auto &entry : *map) std::free(entry.first.word);
+    return -1;
+  }
+
+  malloc_ptr<kavri_cwseg_wordfreq_list_t> record =
+      AllocateOrDie<kavri_cwseg_wordfreq_list_t>(1, true, site.function, site.record);
+  malloc_ptr<kavri_cwseg_wordfreq_t> items;
+  const uint32_t count = static_cast<uint32_t>(map->size());
+  if (count != 0) {
+    items = AllocateOrDie<kavri_cwseg_wordfreq_t>(count, false, site.function, site.items);
+  }
+  kavri_cwseg_wordfreq_list_t &list = *record;
+  list.count = count;
+  const bool filled = FillItems<WordsOut>(
+      handle, map->begin(), map->end(), items.get(),
+      [&list](kavri_cwseg_wordfreq_t &item, const kavri_cwseg_freq_map_t::value_type &entry) {
+        item.freq = entry.second;
+        if (item.freq > list.max_freq) list.max_freq = item.freq;
+        list.sum_freq += item.freq;  // wraps modulo 2^32
+      });
+  if (!filled) return -1;
+  list.items = items.release();
+  *result = record.release();
+  return 0;
+}
+
+template <class WordsOut>
+int32_t RecycleRaw(kavri_cwseg_rawword_t **pitems, uint64_t count) {
+  if (pitems == nullptr || *pitems == nullptr) return 0;
+  kavri_cwseg_rawword_t *items = *pitems;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (items[i].word != nullptr) WordsOut::Release(items[i].word);
+  }
+  std::free(items);
+  *pitems = nullptr;
+  return 0;
+}
+
+template <class WordsOut>
+int32_t RecycleFrequencies(kavri_cwseg_wordfreq_list_t **result) {
+  if (result == nullptr || *result == nullptr) return 0;
+  kavri_cwseg_wordfreq_list_t *list = *result;
+  if (list->items != nullptr) {
+    for (uint32_t i = 0; i < list->count; ++i) {
+      if (list->items[i].word != nullptr) WordsOut::Release(list->items[i].word);
+    }
+    std::free(list->items);
+  }
+  std::free(list);
+  *result = nullptr;
+  return 0;
+}
+
+}  // namespace
+
+// ===========================================================================
+// Exported functions
+// ===========================================================================
+
+extern "C" {
+
+int32_t kavri_cwseg_init(const char *ini_dir, void *conv_ctx, kavri_cwseg_handle_t **phandle) {
+  if (phandle == nullptr || *phandle != nullptr) return -1;
+  malloc_ptr<kavri_cwseg_handle_t> handle =
+      AllocateOrDie<kavri_cwseg_handle_t>(1, true, kInitFunction, 67);
+  handle->conv_ctx = conv_ctx;
+  handle->mgr = ObtainReadyManager(ini_dir);
+  if (handle->mgr == nullptr) return -1;
+  *phandle = handle.release();
+  return 0;
+}
+
+int32_t kavri_cwseg_destroy(kavri_cwseg_handle_t **phandle) {
+  if (phandle == nullptr || *phandle == nullptr) return 0;
+  std::free(*phandle);
+  *phandle = nullptr;
+  return 0;
+}
+
+// Raw calls: each names its own out-of-memory lines.
+
+int32_t kavri_cwseg_seg_ucs2_raw(kavri_cwseg_handle_t *handle,
+                                 const kavri_cwseg_options_t *options, const uint16_t *text,
+                                 uint64_t text_len, kavri_cwseg_rawword_t **pitems,
+                                 uint64_t *pcount) {
+  static constexpr call_site_t site{"kavri_cwseg_seg_ucs2_raw", 215, 0, 252};
+  return SegmentRaw<ucs2_text_t, ucs2_words_t>(site, handle, options, text, text_len, pitems,
+                                               pcount);
+}
+
+int32_t kavri_cwseg_seg_ucs2_to_utf8_raw(kavri_cwseg_handle_t *handle,
+                                         const kavri_cwseg_options_t *options,
+                                         const uint16_t *text, uint64_t text_len,
+                                         kavri_cwseg_rawword_t **pitems, uint64_t *pcount) {
+  static constexpr call_site_t site{"kavri_cwseg_seg_ucs2_to_utf8_raw", 400, 0, 437};
+  return SegmentRaw<ucs2_text_t, utf8_words_t>(site, handle, options, text, text_len, pitems,
+                                               pcount);
+}
+
+int32_t kavri_cwseg_seg_utf8_raw(kavri_cwseg_handle_t *handle,
+                                 const kavri_cwseg_options_t *options, const char *text,
+                                 uint64_t text_len, kavri_cwseg_rawword_t **pitems,
+                                 uint64_t *pcount) {
+  static constexpr call_site_t site{"kavri_cwseg_seg_utf8_raw", 596, 0, 596};
+  return SegmentRaw<utf8_text_t, utf8_words_t>(site, handle, options, text, text_len, pitems,
+                                               pcount);
+}
+
+int32_t kavri_cwseg_seg_utf8_2_ucs2_raw(kavri_cwseg_handle_t *handle,
+                                        const kavri_cwseg_options_t *options, const char *text,
+                                        uint64_t text_len, kavri_cwseg_rawword_t **pitems,
+                                        uint64_t *pcount) {
+  static constexpr call_site_t site{"kavri_cwseg_seg_utf8_2_ucs2_raw", 757, 0, 757};
+  return SegmentRaw<utf8_text_t, ucs2_words_t>(site, handle, options, text, text_len, pitems,
+                                               pcount);
+}
+
+// Word-frequency calls.
+
+int32_t kavri_cwseg_seg(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t *options,
+                        const uint16_t *text, uint64_t text_len,
+                        kavri_cwseg_wordfreq_list_t **result) {
+  static constexpr call_site_t site{"kavri_cwseg_seg", 113, 148, 153};
+  return SegmentFrequencies<ucs2_text_t, ucs2_words_t>(site, handle, options, text, text_len,
+                                                       result);
+}
+
+int32_t kavri_cwseg_seg_ucs2(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t *options,
+                             const uint16_t *text, uint64_t text_len,
+                             kavri_cwseg_wordfreq_list_t **result) {
+  return kavri_cwseg_seg(handle, options, text, text_len, result);
+}
+
+int32_t kavri_cwseg_seg_ucs2_to_utf8(kavri_cwseg_handle_t *handle,
+                                     const kavri_cwseg_options_t *options, const uint16_t *text,
+                                     uint64_t text_len, kavri_cwseg_wordfreq_list_t **result) {
+  static constexpr call_site_t site{"kavri_cwseg_seg_ucs2_to_utf8", 300, 335, 340};
+  return SegmentFrequencies<ucs2_text_t, utf8_words_t>(site, handle, options, text, text_len,
+                                                       result);
+}
+
+int32_t kavri_cwseg_seg_utf8(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t *options,
+                             const char *text, uint64_t text_len,
+                             kavri_cwseg_wordfreq_list_t **result) {
+  static constexpr call_site_t site{"kavri_cwseg_seg_utf8", 508, 508, 513};
+  return SegmentFrequencies<utf8_text_t, utf8_words_t>(site, handle, options, text, text_len,
+                                                       result);
+}
+
+int32_t kavri_cwseg_seg_utf8_2_ucs2(kavri_cwseg_handle_t *handle,
+                                    const kavri_cwseg_options_t *options, const char *text,
+                                    uint64_t text_len, kavri_cwseg_wordfreq_list_t **result) {
+  static constexpr call_site_t site{"kavri_cwseg_seg_utf8_2_ucs2", 669, 669, 674};
+  return SegmentFrequencies<utf8_text_t, ucs2_words_t>(site, handle, options, text, text_len,
+                                                       result);
+}
+
+// Release calls.
+
+int32_t kavri_cwseg_recycle_raw(kavri_cwseg_rawword_t **pitems, uint64_t count) {
+  return RecycleRaw<ucs2_words_t>(pitems, count);
+}
+
+int32_t kavri_cwseg_recycle_utf8_raw(kavri_cwseg_rawword_t **pitems, uint64_t count) {
+  return RecycleRaw<utf8_words_t>(pitems, count);
+}
+
+int32_t kavri_cwseg_recycle(kavri_cwseg_wordfreq_list_t **result) {
+  return RecycleFrequencies<ucs2_words_t>(result);
+}
+
+int32_t kavri_cwseg_recycle_utf8(kavri_cwseg_wordfreq_list_t **result) {
+  return RecycleFrequencies<utf8_words_t>(result);
+}
+
+}  // extern "C"

@@ -1,0 +1,280 @@
+/*
+ * kavri-cwseg: Chinese word segmentation for content inspection.
+ *
+ * A host creates one handle with kavri_cwseg_init, then hands it pieces of
+ * text in UCS-2 (16-bit units in the machine's byte order) or UTF-8.  Every
+ * piece comes back either as every word in text order (the raw calls) or as
+ * every distinct word with its count, the largest count and their sum (the
+ * word-frequency calls).  The words come back in UCS-2 or in UTF-8, as the
+ * name of the call says.
+ *
+ * Before segmenting, the library joins the lines of the text: it drops line
+ * breaks and blanks (space, tab, vertical tab, form feed) that separate
+ * nothing that must stay apart.  A line break survives only between two
+ * numerals or after a dot, and only when no line break follows it; a blank
+ * survives only between two numerals, between two letters, between a letter
+ * and a line break, or after a dot.  The first and the last character of a
+ * text always survive.  The splitting itself is done by friso, configured
+ * once per process from a friso.ini; conversion between UCS-2 and UTF-8 by
+ * kavri-charconv (kavri_cscvt.h), with the converter context given to
+ * kavri_cwseg_init.
+ *
+ * Conventions of every call:
+ *   - Returns a 32-bit signed integer: 0 for success, -1 for a rejected
+ *     argument or a failed call.  Release calls and kavri_cwseg_destroy
+ *     always return 0.  Nothing else reports an error.
+ *   - Results and handles come back through the address of the caller's
+ *     pointer variable, which must hold NULL when the call starts.  On
+ *     failure the variable is left as it was and nothing the call allocated
+ *     survives.
+ *   - Release calls take the address of that variable, do nothing when the
+ *     address or the variable is NULL, and set the variable back to NULL.
+ *   - When memory runs out the library writes
+ *     "out of memory in <unit:function:line>" to standard error and ends
+ *     the process with exit status 1.
+ *
+ * Threads: every call may run on several threads at once, on one handle or
+ * on several.  Segmentation takes no lock.  A handle must not be destroyed
+ * while another thread still uses it.
+ */
+#ifndef KAVRI_CWSEG_H
+#define KAVRI_CWSEG_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(KAVRI_CWSEG_BUILDING)
+#    define KAVRI_CWSEG_API __declspec(dllexport)
+#  else
+#    define KAVRI_CWSEG_API __declspec(dllimport)
+#  endif
+#else
+#  define KAVRI_CWSEG_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ======================================================================== */
+/* Handle                                                                   */
+/* ======================================================================== */
+
+/* Opaque handle.  It binds the host's converter context to the process-wide
+ * segmentation engine. */
+typedef struct kavri_cwseg_handle_t kavri_cwseg_handle_t;
+
+/* Creates a handle.
+ *   ini_dir:  directory that holds friso.ini, ending with its path separator
+ *             ("conf/", not "conf"): "friso.ini" is appended as it stands.
+ *             Must not be NULL.  Used only by the first successful call of
+ *             the process, which builds the engine and loads friso.ini; every
+ *             later handle shares that engine whatever directory it names.
+ *             A directory string longer than 1014 characters is refused.
+ *   conv_ctx: the kavri-charconv context that the UCS-2 calls hand to the
+ *             converter; stored unchanged, never read; NULL means the
+ *             converter's default (strict).  It must outlive the handle.
+ *   phandle:  address of the caller's handle variable, which must hold NULL.
+ * Returns 0 and stores the new handle at *phandle; -1 when an argument is
+ * rejected or the engine is not ready.  Once friso.ini has failed to load,
+ * no later call in the process succeeds: the load is never retried.
+ * Release the handle with kavri_cwseg_destroy.  The engine itself lives until
+ * the process ends.  May run on several threads at once. */
+KAVRI_CWSEG_API int32_t kavri_cwseg_init(const char *ini_dir, void *conv_ctx,
+                                         kavri_cwseg_handle_t **phandle);
+
+/* Frees a handle and sets *phandle to NULL.  Does nothing when phandle or
+ * *phandle is NULL.  Results made through the handle stay valid and are still
+ * released with their own release calls.  Always returns 0. */
+KAVRI_CWSEG_API int32_t kavri_cwseg_destroy(kavri_cwseg_handle_t **phandle);
+
+/* ======================================================================== */
+/* Options                                                                  */
+/* ======================================================================== */
+
+/* Filter switches, passed with every segmentation call; a flag is on when it
+ * is not 0.  The word classes follow the C library's classification under the
+ * process's current locale (the library never sets one); in the "C" locale a
+ * word with any byte of 0x80 or above, so every Chinese word, is never
+ * dropped.  A NULL options pointer means every flag off. */
+typedef struct kavri_cwseg_options_t {
+  uint32_t clr_digit; /* drop words made only of digits and dots            */
+  uint32_t clr_alpha; /* drop words made only of letters                    */
+  uint32_t clr_alnum; /* drop words made only of letters, digits and dots   */
+} kavri_cwseg_options_t;
+
+/* Option key texts, for hosts that read the switches from their own
+ * configuration.  The library reads no flag for "cwseg.clr_stopword". */
+#define KAVRI_CWSEG_OPT_CLR_DIGIT "cwseg.clr_digit"
+#define KAVRI_CWSEG_OPT_CLR_ALPHA "cwseg.clr_alpha"
+#define KAVRI_CWSEG_OPT_CLR_ALNUM "cwseg.clr_alnum"
+#define KAVRI_CWSEG_OPT_CLR_STOPWORD "cwseg.clr_stopword"
+
+/* ======================================================================== */
+/* Raw segmentation: every word in text order                               */
+/* ======================================================================== */
+
+/* One word occurrence. */
+typedef struct kavri_cwseg_rawword_t {
+  void *word;      /* uint16_t * (UCS-2 words) or char * (UTF-8 words)       */
+  uint32_t length; /* UTF-8: bytes, without the NUL that follows the word;
+                      UCS-2: 16-bit units, as the converter reports them    */
+  uint32_t pos;    /* friso's part-of-speech byte, 0 to 255                 */
+} kavri_cwseg_rawword_t;
+
+/* The four raw calls.  Each segments one text and stores a new array of at
+ * least one item at *pitems and the number of items at *pcount.
+ *   handle:   a handle from kavri_cwseg_init that has not been destroyed.
+ *   options:  filter switches, or NULL for none.
+ *   text:     text_len UCS-2 units (..._ucs2_...) or UTF-8 bytes (..._utf8_...);
+ *             no terminator needed, never written, not kept.  A UCS-2 text
+ *             that starts with a byte-swapped byte-order mark (0xFFFE) is
+ *             read in the other byte order.
+ *   text_len: number of units or bytes, not 0.
+ *   pitems:   address of the caller's item pointer, which must hold NULL.
+ *   pcount:   address of the caller's item count; must not be NULL.
+ * Returns 0 on success; -1 when an argument is rejected, when the converter
+ * refuses the text or a word, or when no word of the text is kept (an empty
+ * raw result is a failure).  On -1 both variables are left as they were.
+ *
+ *   call                               text in  words out  release with
+ *   kavri_cwseg_seg_ucs2_raw           UCS-2    UCS-2      kavri_cwseg_recycle_raw
+ *   kavri_cwseg_seg_ucs2_to_utf8_raw   UCS-2    UTF-8      kavri_cwseg_recycle_utf8_raw
+ *   kavri_cwseg_seg_utf8_raw           UTF-8    UTF-8      kavri_cwseg_recycle_utf8_raw
+ *   kavri_cwseg_seg_utf8_2_ucs2_raw    UTF-8    UCS-2      kavri_cwseg_recycle_raw
+ *
+ * UTF-8 words are NUL-terminated.  The UTF-8 calls never use the converter;
+ * ill-formed UTF-8 is segmented as it stands. */
+KAVRI_CWSEG_API int32_t kavri_cwseg_seg_ucs2_raw(kavri_cwseg_handle_t *handle,
+                                                 const kavri_cwseg_options_t *options,
+                                                 const uint16_t *text, uint64_t text_len,
+                                                 kavri_cwseg_rawword_t **pitems, uint64_t *pcount);
+KAVRI_CWSEG_API int32_t kavri_cwseg_seg_ucs2_to_utf8_raw(kavri_cwseg_handle_t *handle,
+                                                         const kavri_cwseg_options_t *options,
+                                                         const uint16_t *text, uint64_t text_len,
+                                                         kavri_cwseg_rawword_t **pitems,
+                                                         uint64_t *pcount);
+KAVRI_CWSEG_API int32_t kavri_cwseg_seg_utf8_raw(kavri_cwseg_handle_t *handle,
+                                                 const kavri_cwseg_options_t *options,
+                                                 const char *text, uint64_t text_len,
+                                                 kavri_cwseg_rawword_t **pitems, uint64_t *pcount);
+KAVRI_CWSEG_API int32_t kavri_cwseg_seg_utf8_2_ucs2_raw(kavri_cwseg_handle_t *handle,
+                                                        const kavri_cwseg_options_t *options,
+                                                        const char *text, uint64_t text_len,
+                                                        kavri_cwseg_rawword_t **pitems,
+                                                        uint64_t *pcount);
+
+/* ======================================================================== */
+/* Word frequencies: every distinct word once                               */
+/* ======================================================================== */
+
+/* One distinct word. */
+typedef struct kavri_cwseg_wordfreq_t {
+  void *word;      /* uint16_t * (UCS-2 words) or char * (UTF-8 words)       */
+  uint32_t length; /* as in kavri_cwseg_rawword_t                           */
+  uint32_t pos;    /* part-of-speech byte of the word's first occurrence    */
+  uint32_t freq;   /* occurrences among the kept words, at least 1          */
+} kavri_cwseg_wordfreq_t;
+
+/* The result of a word-frequency call. */
+typedef struct kavri_cwseg_wordfreq_list_t {
+  kavri_cwseg_wordfreq_t *items; /* count items; NULL when count is 0        */
+  uint32_t count;                /* distinct words                           */
+  uint32_t max_freq;             /* largest freq; 0 when count is 0          */
+  uint32_t sum_freq;             /* sum of freq modulo 2^32; 0 when count is 0 */
+} kavri_cwseg_wordfreq_list_t;
+
+/* The five word-frequency calls.  Each segments one text and stores a new
+ * result record at *result.  The items are in ascending order of the words'
+ * UTF-8 bytes (compared unsigned, a word before every longer word it begins),
+ * also when the words come back in UCS-2.
+ *   handle, options, text, text_len: as for the raw calls.
+ *   result: address of the caller's record pointer, which must hold NULL.
+ * Returns 0 on success, also when no word is kept (count 0, items NULL; the
+ * record must still be released); -1 when an argument is rejected or the
+ * converter refuses the text or a word, and then *result is left as it was.
+ *
+ *   call                           text in  words out  release with
+ *   kavri_cwseg_seg                UCS-2    UCS-2      kavri_cwseg_recycle
+ *   kavri_cwseg_seg_ucs2           the same call as kavri_cwseg_seg
+ *   kavri_cwseg_seg_ucs2_to_utf8   UCS-2    UTF-8      kavri_cwseg_recycle_utf8
+ *   kavri_cwseg_seg_utf8           UTF-8    UTF-8      kavri_cwseg_recycle_utf8
+ *   kavri_cwseg_seg_utf8_2_ucs2    UTF-8    UCS-2      kavri_cwseg_recycle
+ */
+KAVRI_CWSEG_API int32_t kavri_cwseg_seg(kavri_cwseg_handle_t *handle,
+                                        const kavri_cwseg_options_t *options,
+                                        const uint16_t *text, uint64_t text_len,
+                                        kavri_cwseg_wordfreq_list_t **result);
+KAVRI_CWSEG_API int32_t kavri_cwseg_seg_ucs2(kavri_cwseg_handle_t *handle,
+                                             const kavri_cwseg_options_t *options,
+                                             const uint16_t *text, uint64_t text_len,
+                                             kavri_cwseg_wordfreq_list_t **result);
+KAVRI_CWSEG_API int32_t kavri_cwseg_seg_ucs2_to_utf8(kavri_cwseg_handle_t *handle,
+                                                     const kavri_cwseg_options_t *options,
+                                                     const uint16_t *text, uint64_t text_len,
+                                                     kavri_cwseg_wordfreq_list_t **result);
+KAVRI_CWSEG_API int32_t kavri_cwseg_seg_utf8(kavri_cwseg_handle_t *handle,
+                                             const kavri_cwseg_options_t *options,
+                                             const char *text, uint64_t text_len,
+                                             kavri_cwseg_wordfreq_list_t **result);
+KAVRI_CWSEG_API int32_t kavri_cwseg_seg_utf8_2_ucs2(kavri_cwseg_handle_t *handle,
+                                                    const kavri_cwseg_options_t *options,
+                                                    const char *text, uint64_t text_len,
+                                                    kavri_cwseg_wordfreq_list_t **result);
+
+/* ======================================================================== */
+/* Release calls                                                            */
+/* ======================================================================== */
+
+/* Release a raw result: pitems is the address of the caller's item pointer,
+ * count the number of items that the call stored at *pcount (trusted as it
+ * is).  kavri_cwseg_recycle_raw is for UCS-2 words (each goes back through
+ * kavri_cscvt_dest_recycle), kavri_cwseg_recycle_utf8_raw for UTF-8 words.
+ * Set *pitems to NULL; do nothing when pitems or *pitems is NULL.  They need
+ * no handle, so they may run after the handle is destroyed.  Return 0. */
+KAVRI_CWSEG_API int32_t kavri_cwseg_recycle_raw(kavri_cwseg_rawword_t **pitems, uint64_t count);
+KAVRI_CWSEG_API int32_t kavri_cwseg_recycle_utf8_raw(kavri_cwseg_rawword_t **pitems,
+                                                     uint64_t count);
+
+/* Release a word-frequency result: kavri_cwseg_recycle for UCS-2 words,
+ * kavri_cwseg_recycle_utf8 for UTF-8 words.  Set *result to NULL; do nothing
+ * when result or *result is NULL.  Return 0. */
+KAVRI_CWSEG_API int32_t kavri_cwseg_recycle(kavri_cwseg_wordfreq_list_t **result);
+KAVRI_CWSEG_API int32_t kavri_cwseg_recycle_utf8(kavri_cwseg_wordfreq_list_t **result);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+/* The records cross the boundary as they stand: fixed widths, natural
+ * alignment, 64-bit pointers. */
+#if defined(__cplusplus)
+#  define KAVRI_CWSEG_STATIC_ASSERT static_assert
+#else
+#  define KAVRI_CWSEG_STATIC_ASSERT _Static_assert
+#endif
+#if !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ < 201112L
+/* C99 has no static assertion; the layout is checked by C11 and C++ builds. */
+#else
+KAVRI_CWSEG_STATIC_ASSERT(sizeof(void *) == 8, "kavri-cwseg targets 64-bit hosts");
+KAVRI_CWSEG_STATIC_ASSERT(sizeof(kavri_cwseg_options_t) == 12, "options layout");
+KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_options_t, clr_alpha) == 4, "options layout");
+KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_options_t, clr_alnum) == 8, "options layout");
+KAVRI_CWSEG_STATIC_ASSERT(sizeof(kavri_cwseg_rawword_t) == 16, "raw item layout");
+KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_rawword_t, length) == 8, "raw item layout");
+KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_rawword_t, pos) == 12, "raw item layout");
+KAVRI_CWSEG_STATIC_ASSERT(sizeof(kavri_cwseg_wordfreq_t) == 24, "frequency item layout");
+KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_wordfreq_t, length) == 8, "frequency item layout");
+KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_wordfreq_t, pos) == 12, "frequency item layout");
+KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_wordfreq_t, freq) == 16, "frequency item layout");
+KAVRI_CWSEG_STATIC_ASSERT(sizeof(kavri_cwseg_wordfreq_list_t) == 24, "frequency record layout");
+KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_wordfreq_list_t, count) == 8, "frequency record layout");
+KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_wordfreq_list_t, max_freq) == 12,
+                          "frequency record layout");
+KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_wordfreq_list_t, sum_freq) == 16,
+                          "frequency record layout");
+#endif
+#undef KAVRI_CWSEG_STATIC_ASSERT
+
+#endif /* KAVRI_CWSEG_H */

@@ -1,0 +1,264 @@
+// The engine classes: mutex, friso singleton, manager, and the friso
+// algorithm with its token records and filters.
+#include "kavri_cwseg_algimpl.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#include "kavri_cwseg_oom.h"
+
+using kavri::kUnitAlgimpl;
+using kavri::ReportOutOfMemory;
+
+// ---------------------------------------------------------------------------
+// kavri_mutex_t
+// ---------------------------------------------------------------------------
+
+#if defined(_WIN32)
+
+kavri_mutex_t::kavri_mutex_t() noexcept : handle_(CreateMutexA(nullptr, FALSE, nullptr)) {}
+
+kavri_mutex_t::~kavri_mutex_t() {
+  if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+bool kavri_mutex_t::Lock() noexcept {
+  if (handle_ == nullptr) return false;
+  // An abandoned mutex is still owned by the waiter once the wait returns.
+  const DWORD result = WaitForSingleObject(static_cast<HANDLE>(handle_), INFINITE);
+  return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+
+bool kavri_mutex_t::Unlock() noexcept {
+  return handle_ != nullptr && ReleaseMutex(static_cast<HANDLE>(handle_)) != 0;
+}
+
+#else
+
+kavri_mutex_t::kavri_mutex_t() noexcept : created_(pthread_mutex_init(&mutex_, nullptr) == 0) {}
+
+kavri_mutex_t::~kavri_mutex_t() {
+  if (created_) pthread_mutex_destroy(&mutex_);
+}
+
+bool kavri_mutex_t::Lock() noexcept { return created_ && pthread_mutex_lock(&mutex_) == 0; }
+
+bool kavri_mutex_t::Unlock() noexcept { return created_ && pthread_mutex_unlock(&mutex_) == 0; }
+
+#endif
+
+// ---------------------------------------------------------------------------
+// Token records, word classes and the filter step
+// ---------------------------------------------------------------------------
+
+bool kavri_cwseg_token_less_t::operator()(const kavri_cwseg_token_t &a,
+                                          const kavri_cwseg_token_t &b) const noexcept {
+  // strcmp compares as unsigned char, and a proper prefix orders first.
+  return std::strcmp(a.word, b.word) < 0;
+}
+
+namespace {
+
+template <class Accept>
+bool EveryByte(const char *text, Accept accept) {
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0; ++p) {
+    if (!accept(*p)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool kavri_cwseg_is_all_digits(const char *text) noexcept {
+  return EveryByte(text, [](unsigned char c) { return std::isdigit(c) || c == '.'; });
+}
+
+bool kavri_cwseg_is_all_alpha(const char *text) noexcept {
+  return EveryByte(text, [](unsigned char c) { return std::isalpha(c) != 0; });
+}
+
+bool kavri_cwseg_is_all_alnum(const char *text) noexcept {
+  return EveryByte(text, [](unsigned char c) { return std::isalnum(c) || c == '.'; });
+}
+
+bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options, const char *word) noexcept {
+  if (options == nullptr) return false;
+  if (options->clr_digit != 0 && kavri_cwseg_is_all_digits(word)) return true;
+  if (options->clr_alpha != 0 && kavri_cwseg_is_all_alpha(word)) return true;
+  return options->clr_alnum != 0 && kavri_cwseg_is_all_alnum(word);
+}
+
+// ---------------------------------------------------------------------------
+// kavri_friso_init_t
+// ---------------------------------------------------------------------------
+
+namespace {
+constexpr char kFrisoInitFunction[] = "kavri_friso_init_t::kavri_friso_init_t";
+constexpr char kIniFileName[] = "friso.ini";
+}  // namespace
+
+kavri_friso_init_t::kavri_friso_init_t(const char *ini_dir) {
+  friso = friso_new();
+  if (friso == nullptr) ReportOutOfMemory(kUnitAlgimpl, kFrisoInitFunction, 90);
+  config = friso_new_config();
+  if (config == nullptr) ReportOutOfMemory(kUnitAlgimpl, kFrisoInitFunction, 92);
+
+  // A directory that does not fit is refused: cutting it would name another file.
+  char path[kPathCapacity] = {};
+  const int written = std::snprintf(path, sizeof path, "%s%s", ini_dir, kIniFileName);
+  if (written < 0 || static_cast<size_t>(written) >= sizeof path) return;
+  ready = friso_init_from_ifile(friso, config, path) == 1;
+}
+
+kavri_friso_init_t::~kavri_friso_init_t() {
+  // friso allocates its configuration as one plain heap block.
+  if (config != nullptr) std::free(config);
+  if (friso != nullptr) friso_free(friso);
+}
+
+// ---------------------------------------------------------------------------
+// kavri_cwseg_algimpl_mgr_t
+// ---------------------------------------------------------------------------
+
+namespace {
+constexpr char kMgrFunction[] = "kavri_cwseg_algimpl_mgr_t::kavri_cwseg_algimpl_mgr_t";
+}  // namespace
+
+kavri_cwseg_algimpl_mgr_t::kavri_cwseg_algimpl_mgr_t(const char *ini_dir) {
+  kavri_friso_init_t *shared = kavri_singleton_t<kavri_friso_init_t>::GetInstance(ini_dir);
+  if (shared == nullptr) ReportOutOfMemory(kUnitAlgimpl, kMgrFunction, 29);
+  // A friso singleton that did not load stays in place, held by nobody, so
+  // that no later manager loads again.
+  if (shared->IsReady()) {
+    friso_init = shared;
+  } else {
+    ready = false;
+  }
+
+  std::unique_ptr<kavri_cwseg_algimpl_interface_t> algorithm(new (std::nothrow)
+                                                                 kavri_cwseg_algimpl_friso_t);
+  if (!algorithm) ReportOutOfMemory(kUnitAlgimpl, kMgrFunction, 36);
+  impl.reset(new (std::nothrow) kavri_cwseg_algimpl_holder_t(std::move(algorithm)));
+  if (!impl) ReportOutOfMemory(kUnitAlgimpl, kMgrFunction, 39);
+}
+
+kavri_cwseg_algimpl_mgr_t::~kavri_cwseg_algimpl_mgr_t() {
+  impl.reset();
+  if (friso_init != nullptr) {
+    kavri_singleton_t<kavri_friso_init_t>::Release();
+    friso_init = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// kavri_cwseg_algimpl_friso_t
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Where one operation reports an exhausted heap.
+struct oom_lines_t {
+  const char *function;
+  int container;  // the container, or its growth
+  int task;       // friso_new_task
+  int word;       // a word buffer
+};
+
+constexpr oom_lines_t kSegmentingLines{"kavri_cwseg_algimpl_friso_t::Segmenting", 111, 115, 121};
+constexpr oom_lines_t kRawSegmentingLines{"kavri_cwseg_algimpl_friso_t::RawSegmenting", 169, 173,
+                                          179};
+
+struct friso_task_deleter_t {
+  void operator()(friso_task_entry *task) const { friso_free_task(task); }
+};
+using friso_task_ptr = std::unique_ptr<friso_task_entry, friso_task_deleter_t>;
+
+// Copies friso's current token into a record that owns its word.  The copy
+// stops at the token's NUL and never reads past `length`.
+kavri_cwseg_token_t MakeToken(const friso_token_entry &source, const oom_lines_t &lines) {
+  kavri_cwseg_token_t token;
+  token.length = source.length;
+  token.pos = static_cast<uint8_t>(source.pos);
+  token.word = static_cast<char *>(std::malloc(size_t{token.length} + 1));
+  if (token.word == nullptr) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.word);
+  const size_t copied = strnlen(source.word, token.length);
+  std::memcpy(token.word, source.word, copied);
+  std::memset(token.word + copied, 0, size_t{token.length} + 1 - copied);
+  return token;
+}
+
+// Drives one friso task over `text` and hands every word that the options
+// keep to `store`, which takes over its buffer.  Dropped words are freed here.
+template <class Store>
+void ForEachKeptToken(const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options,
+                      const char *text, const oom_lines_t &lines, Store store) {
+  friso_task_ptr task(friso_new_task());
+  if (!task) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.task);
+  // friso only reads the text, but its signature is not const.
+  friso_set_text(task.get(), const_cast<char *>(text));
+
+  friso_t friso = friso_init->Friso();
+  friso_config_t config = friso_init->Config();
+  while (config->next_token(friso, config, task.get()) != nullptr) {
+    kavri_cwseg_token_t token = MakeToken(*task->token, lines);
+    if (kavri_cwseg_options_drop(options, token.word)) {
+      std::free(token.word);
+      continue;
+    }
+    try {
+      store(token);
+    } catch (const std::bad_alloc &) {
+      ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.container);
+    }
+  }
+}
+
+}  // namespace
+
+kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_friso_t::Segment(
+    const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options, const char *text,
+    uint64_t text_len) const {
+  return Segmenting(friso_init, options, text, text_len);
+}
+
+kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_friso_t::Segmenting(
+    const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options, const char *text,
+    uint64_t /*text_len*/) const {
+  const oom_lines_t &lines = kSegmentingLines;
+  kavri_cwseg_freq_map_ptr map(new (std::nothrow) kavri_cwseg_freq_map_t);
+  if (!map) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.container);
+
+  ForEachKeptToken(friso_init, options, text, lines, [&map](const kavri_cwseg_token_t &token) {
+    // The key stays that of the first occurrence; a repeat only counts.
+    auto [entry, inserted] = map->try_emplace(token, 1u);
+    if (!inserted) {
+      ++entry->second;
+      std::free(token.word);
+    }
+  });
+  return map;
+}
+
+kavri_cwseg_token_seq_ptr kavri_cwseg_algimpl_friso_t::RawSegment(
+    const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options, const char *text,
+    uint64_t text_len) const {
+  return RawSegmenting(friso_init, options, text, text_len);
+}
+
+kavri_cwseg_token_seq_ptr kavri_cwseg_algimpl_friso_t::RawSegmenting(
+    const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options, const char *text,
+    uint64_t /*text_len*/) const {
+  const oom_lines_t &lines = kRawSegmentingLines;
+  kavri_cwseg_token_seq_ptr sequence(new (std::nothrow) kavri_cwseg_token_seq_t);
+  if (!sequence) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.container);
+
+  ForEachKeptToken(friso_init, options, text, lines,
+                   [&sequence](const kavri_cwseg_token_t &token) { sequence->push_back(token); });
+  if (sequence->empty()) return nullptr;
+  return sequence;
+}

@@ -1,0 +1,296 @@
+// The segmentation engine: one process-wide manager that owns the friso
+// algorithm object and refers to the friso singleton, which holds the friso
+// instance and its configuration.  Everything here is internal to the
+// library; the host reaches it only through kavri_cwseg.h.
+//
+// Ownership at a glance:
+//   kavri_singleton_t<T>       owns the one T of the process (instance pointer)
+//   kavri_cwseg_algimpl_mgr_t  owns the holder, which owns the algorithm object
+//   kavri_friso_init_t         owns the friso instance and configuration
+//   token records              never own their word; the container that holds
+//                              them does, until the caller takes the words over
+#ifndef KAVRI_CWSEG_ALGIMPL_H
+#define KAVRI_CWSEG_ALGIMPL_H
+
+#include <atomic>
+#include <cstdlib>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <new>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <pthread.h>
+#endif
+
+extern "C" {
+#include <friso.h>
+}
+
+#include "kavri_cwseg.h"
+
+// ---------------------------------------------------------------------------
+// Process-local mutex and its guard
+// ---------------------------------------------------------------------------
+
+// One unnamed, process-local operating-system mutex: a kernel mutex on
+// Windows, a pthread mutex elsewhere.  A mutex that could not be created
+// refuses every Lock, so nothing guarded by it ever runs unprotected.
+class kavri_mutex_t {
+ public:
+  kavri_mutex_t() noexcept;
+  ~kavri_mutex_t();
+  kavri_mutex_t(const kavri_mutex_t &) = delete;
+  kavri_mutex_t &operator=(const kavri_mutex_t &) = delete;
+
+  // Waits without a time limit; false when the wait failed.
+  bool Lock() noexcept;
+  // False when the mutex could not be released.
+  bool Unlock() noexcept;
+
+ private:
+#if defined(_WIN32)
+  void *handle_ = nullptr;  // HANDLE; NULL when creation failed
+#else
+  pthread_mutex_t mutex_;
+  bool created_ = false;
+#endif
+};
+
+// Scoped lock.  Locked() tells whether the lock is held; a guarded step
+// checks it and does not run when it is false.
+class kavri_mutex_guard_t {
+ public:
+  explicit kavri_mutex_guard_t(kavri_mutex_t &mutex) noexcept
+      : mutex_(mutex), locked_(mutex.Lock()) {}
+  ~kavri_mutex_guard_t() {
+    if (locked_) mutex_.Unlock();
+  }
+  kavri_mutex_guard_t(const kavri_mutex_guard_t &) = delete;
+  kavri_mutex_guard_t &operator=(const kavri_mutex_guard_t &) = delete;
+
+  bool Locked() const noexcept { return locked_; }
+
+ private:
+  kavri_mutex_t &mutex_;
+  const bool locked_;
+};
+
+// ---------------------------------------------------------------------------
+// Process-wide object template
+// ---------------------------------------------------------------------------
+
+// Keeps the one T of the process.  Creation and release are serialised on
+// T's own lock; the instance pointer is also read without the lock (acquire)
+// and written only under it (release).  T is built by T(const char *ini_dir).
+template <class T>
+class kavri_singleton_t {
+ public:
+  virtual ~kavri_singleton_t() = default;
+
+  // The instance, created with ini_dir when there is none; ini_dir plays no
+  // part otherwise.  NULL when T cannot be allocated, or when the lock cannot
+  // be taken; the caller reports that as out of memory.
+  static T *GetInstance(const char *ini_dir) {
+    if (T *existing = instance_.load(std::memory_order_acquire)) return existing;
+    kavri_mutex_guard_t guard(Lock());
+    if (!guard.Locked()) return nullptr;
+    T *current = instance_.load(std::memory_order_relaxed);
+    if (current == nullptr) {
+      current = new (std::nothrow) T(ini_dir);  // owned through instance_
+      instance_.store(current, std::memory_order_release);
+    }
+    return current;
+  }
+
+  // Destroys the instance, if any.  When the lock cannot be taken the
+  // instance is left in place rather than destroyed unprotected.
+  static void Release() {
+    if (instance_.load(std::memory_order_acquire) == nullptr) return;
+    kavri_mutex_guard_t guard(Lock());
+    if (!guard.Locked()) return;
+    if (T *current = instance_.load(std::memory_order_relaxed)) {
+      delete current;
+      instance_.store(nullptr, std::memory_order_release);
+    }
+  }
+
+  // Whether the instance exists.  Without the lock this falls back to the
+  // atomic read, which is exact for every caller that holds no lock.
+  static bool Exists() {
+    kavri_mutex_guard_t guard(Lock());
+    return instance_.load(guard.Locked() ? std::memory_order_relaxed
+                                         : std::memory_order_acquire) != nullptr;
+  }
+
+ protected:
+  kavri_singleton_t() = default;
+
+ private:
+  static kavri_mutex_t &Lock() {
+    static kavri_mutex_t lock;
+    return lock;
+  }
+  static inline std::atomic<T *> instance_{nullptr};
+};
+
+// ---------------------------------------------------------------------------
+// Token records and their containers
+// ---------------------------------------------------------------------------
+
+// One kept word.  A plain value: copying copies the pointer, and destroying a
+// record never frees the word.  The word is `length` bytes of UTF-8 and a NUL,
+// in a heap block that `free` releases.
+struct kavri_cwseg_token_t {
+  char *word = nullptr;
+  uint8_t length = 0;
+  uint8_t pos = 0;
+};
+
+// Orders records by word text alone, byte by byte as unsigned values, a text
+// before every longer text that it begins.
+struct kavri_cwseg_token_less_t {
+  bool operator()(const kavri_cwseg_token_t &a, const kavri_cwseg_token_t &b) const noexcept;
+};
+
+// Every kept word in the order friso produced it.  Owns the words of its
+// records until the caller takes them over; deleting it frees no word.
+using kavri_cwseg_token_seq_t = std::vector<kavri_cwseg_token_t>;
+// Every distinct kept word, keyed by its first occurrence, with its count.
+// Owns the words of its keys like the sequence does.
+using kavri_cwseg_freq_map_t = std::map<kavri_cwseg_token_t, uint32_t, kavri_cwseg_token_less_t>;
+
+using kavri_cwseg_token_seq_ptr = std::unique_ptr<kavri_cwseg_token_seq_t>;
+using kavri_cwseg_freq_map_ptr = std::unique_ptr<kavri_cwseg_freq_map_t>;
+
+// Word-class tests over a NUL-terminated text, with the runtime's
+// classification under the current locale.  The empty text passes all three.
+bool kavri_cwseg_is_all_digits(const char *text) noexcept;  // isdigit or '.'
+bool kavri_cwseg_is_all_alpha(const char *text) noexcept;   // isalpha
+bool kavri_cwseg_is_all_alnum(const char *text) noexcept;   // isalnum or '.'
+
+// The filter step: true when the options drop the word.  NULL options drop
+// nothing.
+bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options, const char *word) noexcept;
+
+// ---------------------------------------------------------------------------
+// friso singleton
+// ---------------------------------------------------------------------------
+
+// The friso instance and configuration of the process, loaded once from
+// "<ini_dir>friso.ini".  Not ready when the file did not load or the path does
+// not fit; it then stays in place and is never loaded again.
+class kavri_friso_init_t : public kavri_singleton_t<kavri_friso_init_t> {
+ public:
+  // The path buffer holds the directory, "friso.ini" and a NUL.
+  static constexpr size_t kPathCapacity = 1024;
+
+  explicit kavri_friso_init_t(const char *ini_dir);
+  ~kavri_friso_init_t() override;
+
+  bool IsReady() const noexcept { return ready; }
+  friso_t Friso() const noexcept { return friso; }
+  friso_config_t Config() const noexcept { return config; }
+
+ private:
+  bool ready = false;
+  friso_t friso = nullptr;          // owned; friso_free
+  friso_config_t config = nullptr;  // owned; plain free
+};
+
+// ---------------------------------------------------------------------------
+// Algorithm interface and the friso algorithm
+// ---------------------------------------------------------------------------
+
+// A segmentation algorithm.  Stateless implementations serve any number of
+// concurrent calls.  `text` is NUL-terminated UTF-8; `text_len` travels with
+// it and is not read.
+class kavri_cwseg_algimpl_interface_t {
+ public:
+  virtual ~kavri_cwseg_algimpl_interface_t() = default;
+  // Same as Segmenting.
+  virtual kavri_cwseg_freq_map_ptr Segment(const kavri_friso_init_t *friso_init,
+                                           const kavri_cwseg_options_t *options, const char *text,
+                                           uint64_t text_len) const = 0;
+  // Each distinct kept word with its count; never NULL, possibly empty.
+  virtual kavri_cwseg_freq_map_ptr Segmenting(const kavri_friso_init_t *friso_init,
+                                              const kavri_cwseg_options_t *options,
+                                              const char *text, uint64_t text_len) const = 0;
+  // Same as RawSegmenting.
+  virtual kavri_cwseg_token_seq_ptr RawSegment(const kavri_friso_init_t *friso_init,
+                                               const kavri_cwseg_options_t *options,
+                                               const char *text, uint64_t text_len) const = 0;
+  // Every kept word in text order; NULL when no word is kept.
+  virtual kavri_cwseg_token_seq_ptr RawSegmenting(const kavri_friso_init_t *friso_init,
+                                                  const kavri_cwseg_options_t *options,
+                                                  const char *text, uint64_t text_len) const = 0;
+};
+
+class kavri_cwseg_algimpl_friso_t final : public kavri_cwseg_algimpl_interface_t {
+ public:
+  kavri_cwseg_freq_map_ptr Segment(const kavri_friso_init_t *friso_init,
+                                   const kavri_cwseg_options_t *options, const char *text,
+                                   uint64_t text_len) const override;
+  kavri_cwseg_freq_map_ptr Segmenting(const kavri_friso_init_t *friso_init,
+                                      const kavri_cwseg_options_t *options, const char *text,
+                                      uint64_t text_len) const override;
+  kavri_cwseg_token_seq_ptr RawSegment(const kavri_friso_init_t *friso_init,
+                                       const kavri_cwseg_options_t *options, const char *text,
+                                       uint64_t text_len) const override;
+  kavri_cwseg_token_seq_ptr RawSegmenting(const kavri_friso_init_t *friso_init,
+                                          const kavri_cwseg_options_t *options, const char *text,
+                                          uint64_t text_len) const override;
+};
+
+// Single owner of one algorithm object.  Forwards to it, or returns NULL when
+// it holds none.
+class kavri_cwseg_algimpl_holder_t {
+ public:
+  explicit kavri_cwseg_algimpl_holder_t(std::unique_ptr<kavri_cwseg_algimpl_interface_t> owned)
+      : impl(std::move(owned)) {}
+
+  kavri_cwseg_freq_map_ptr Segmenting(const kavri_friso_init_t *friso_init,
+                                      const kavri_cwseg_options_t *options, const char *text,
+                                      uint64_t text_len) const {
+    return impl ? impl->Segmenting(friso_init, options, text, text_len) : nullptr;
+  }
+  kavri_cwseg_token_seq_ptr RawSegmenting(const kavri_friso_init_t *friso_init,
+                                          const kavri_cwseg_options_t *options, const char *text,
+                                          uint64_t text_len) const {
+    return impl ? impl->RawSegmenting(friso_init, options, text, text_len) : nullptr;
+  }
+
+ private:
+  std::unique_ptr<kavri_cwseg_algimpl_interface_t> impl;
+};
+
+// ---------------------------------------------------------------------------
+// Engine manager
+// ---------------------------------------------------------------------------
+
+// The root of the engine.  Ready when the friso singleton loaded; a ready
+// manager is never released and serves segmentation without a lock.
+class kavri_cwseg_algimpl_mgr_t : public kavri_singleton_t<kavri_cwseg_algimpl_mgr_t> {
+ public:
+  explicit kavri_cwseg_algimpl_mgr_t(const char *ini_dir);
+  ~kavri_cwseg_algimpl_mgr_t() override;
+
+  bool IsReady() const noexcept { return ready; }
+
+  kavri_cwseg_freq_map_ptr Segmenting(const kavri_cwseg_options_t *options, const char *text,
+                                      uint64_t text_len) const {
+    return impl->Segmenting(friso_init, options, text, text_len);
+  }
+  kavri_cwseg_token_seq_ptr RawSegmenting(const kavri_cwseg_options_t *options, const char *text,
+                                          uint64_t text_len) const {
+    return impl->RawSegmenting(friso_init, options, text, text_len);
+  }
+
+ private:
+  bool ready = true;
+  kavri_friso_init_t *friso_init = nullptr;  // the singleton, when ready; not owned
+  std::unique_ptr<kavri_cwseg_algimpl_holder_t> impl;
+};
+
+#endif  // KAVRI_CWSEG_ALGIMPL_H
