@@ -9,8 +9,15 @@
  *   4. kavri_cscvt_destroy  releases the context.
  *
  * Every function returns a 32-bit signed integer: 0 for success, -1 for a
- * rejected argument or a failed conversion.  A failed call leaves its output
- * pointer NULL and leaves nothing to release.
+ * rejected argument or a failed conversion.  A failed call stores nothing in
+ * its outputs (an output pointer that held NULL still does, the output length
+ * is not touched) and leaves nothing to release.
+ *
+ * Inputs of any length are converted, also beyond 2^31 units: long inputs are
+ * converted piece by piece, never splitting a character.  A length whose
+ * worst-case output size (three bytes a unit to UTF-8, one unit a byte to
+ * UTF-16, plus the terminator) overflows size_t is rejected, and a failed
+ * allocation fails the call.
  *
  * Threads: a context is immutable after creation, so any number of threads
  * may convert with one context at once.  A NULL context is valid everywhere a
@@ -40,7 +47,11 @@ extern "C" {
 /* Flag for kavri_cscvt_create: substitute U+FFFD for every ill-formed piece
  * of input instead of failing.  Without it conversion is strict: a lone
  * surrogate, or an overlong, truncated, out-of-range or surrogate-encoding
- * UTF-8 sequence makes the call fail. */
+ * UTF-8 sequence makes the call fail.
+ * A piece is what the Unicode standard recommends replacing as one: a lone
+ * surrogate unit; in UTF-8 the longest start of a valid sequence that the
+ * input holds, or else a single byte (so "\xE4\xB8" gives one U+FFFD and
+ * "\xC0\x80" two). */
 #define KAVRI_CSCVT_REPLACE 1u
 
 /* Creates a converter context.
@@ -62,7 +73,7 @@ KAVRI_CSCVT_API int32_t kavri_cscvt_destroy(void **pctx);
  *   src:       the code units; may be NULL only when src_len is 0.  Surrogate
  *              pairs become one four-byte sequence.
  *   pdest:     address of the caller's output pointer, which must hold NULL.
- *   pdest_len: address of the caller's output length.
+ *   pdest_len: address of the caller's output length; its value is not read.
  * On success returns 0, stores a NUL-terminated UTF-8 text at *pdest and its
  * length in bytes, not counting the NUL, at *pdest_len.  A zero-length input
  * gives an empty, terminated text.  Release the output with
@@ -75,7 +86,7 @@ KAVRI_CSCVT_API int32_t kavri_cscvt_unicode_to_utf8(void *ctx, const uint16_t *s
  *   src:       the bytes; may be NULL only when src_len is 0.  A NUL byte is
  *              converted like any other character.
  *   pdest:     address of the caller's output pointer, which must hold NULL.
- *   pdest_len: address of the caller's output length.
+ *   pdest_len: address of the caller's output length; its value is not read.
  * On success returns 0, stores the UTF-16 text, terminated by one 0 unit, at
  * *pdest and its length in 16-bit units, not counting the terminator, at
  * *pdest_len.  Release the output with kavri_cscvt_dest_recycle(pdest). */

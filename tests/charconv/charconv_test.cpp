@@ -547,7 +547,7 @@ TEST(Threads, SharedContextGivesSameOutputAsOneThread) {
 
 // ---- inputs beyond int32_t ------------------------------------------------------------------
 
-// Needs about 12 GB of memory; run by hand with --gtest_also_run_disabled_tests.
+// Needs about 11 GB of memory; run by hand with --gtest_also_run_disabled_tests.
 // Inputs longer than ICU's int32_t lengths are cut into chunks; a pair and a
 // UTF-8 sequence straddle the first cut (units 2^28 - 1 and 2^28).
 TEST(Huge, DISABLED_InputsBeyondInt32) {
