@@ -1,0 +1,96 @@
+// cwseg: segments files or standard input with kavri-cwseg and prints the
+// words.  A host of the library like any other: it uses only the public C
+// calls of kavri_cwseg.h and kavri_cscvt.h.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <variant>
+
+#include "input.h"
+#include "options.h"
+#include "report.h"
+#include "segmenter.h"
+
+namespace cwseg {
+namespace {
+
+constexpr int kExitInputError = 1;
+constexpr int kExitUsage = 2;
+
+void Complain(const std::string &message) { std::fprintf(stderr, "cwseg: %s\n", message.c_str()); }
+
+std::string Refusal(const piece_t &piece, status_t status) {
+  if (status == status_t::starts_with_fffe) {
+    return Label(piece) + ": text starts with U+FFFE, a byte-swapped byte-order mark";
+  }
+  const char *encoding = std::holds_alternative<std::string>(piece.text) ? "UTF-8" : "UTF-16";
+  return Label(piece) + ": ill-formed " + encoding +
+         " text (--replace-invalid segments it with U+FFFD)";
+}
+
+int Run(const settings_t &settings) {
+  std::string error;
+  const auto segmenter = segmenter_t::Open(settings.config_dir, settings.replace_invalid,
+                                           settings.filters, error);
+  if (!segmenter) {
+    Complain(error);
+    return kExitInputError;
+  }
+
+  report_shape_t shape;
+  shape.format = settings.format;
+  shape.raw = settings.raw;
+  shape.lines = settings.lines;
+  shape.labelled = settings.lines || settings.files.size() > 1;
+  const auto report = MakeReport(shape, stdout);
+
+  bool failed = false;
+  size_t segmented = 0;
+  report->Begin();
+  for (const std::string &name : settings.files) {
+    const file_pieces_t input = ReadPieces(name, settings.from, settings.lines);
+    if (!input.error.empty()) {
+      Complain(input.error);
+      failed = true;
+      continue;
+    }
+    if (input.pieces.empty()) {
+      Complain(input.source + ": empty input");
+      continue;
+    }
+    for (const piece_t &piece : input.pieces) {
+      segmented_t result;
+      const status_t status = segmenter->Segment(piece.text, settings.raw, result);
+      if (status != status_t::ok) {
+        Complain(Refusal(piece, status));
+        failed = true;
+        continue;
+      }
+      report->Piece(piece, result);
+      ++segmented;
+    }
+  }
+  report->End();
+
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    Complain(std::string("write error: ") + std::strerror(errno));
+    return kExitInputError;
+  }
+  return failed || segmented == 0 ? kExitInputError : 0;
+}
+
+}  // namespace
+}  // namespace cwseg
+
+int main(int argc, char **argv) {
+  using namespace cwseg;
+  const command_t command = ParseCommandLine(argc, argv);
+  switch (command.action) {
+    case action_t::help: PrintHelp(); return 0;
+    case action_t::version: PrintVersion(); return 0;
+    case action_t::usage_error: return kExitUsage;
+    case action_t::run: break;
+  }
+  return Run(command.settings);
+}

@@ -1,0 +1,202 @@
+// Command-line parsing (getopt_long), --help and --version, and the choice of
+// the default configuration directory.
+#include "options.h"
+
+#include <getopt.h>
+#include <strings.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <friso/friso.h>
+
+namespace cwseg {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kProgram[] = "cwseg";
+
+// Long options without a short form.
+enum long_only_t : int {
+  kClrDigit = 256,
+  kClrAlpha,
+  kClrAlnum,
+  kReplaceInvalid,
+};
+
+const option kLongOptions[] = {
+    {"raw", no_argument, nullptr, 'r'},
+    {"lines", no_argument, nullptr, 'l'},
+    {"from", required_argument, nullptr, 'f'},
+    {"format", required_argument, nullptr, 'F'},
+    {"config", required_argument, nullptr, 'c'},
+    {"clr-digit", no_argument, nullptr, kClrDigit},
+    {"clr-alpha", no_argument, nullptr, kClrAlpha},
+    {"clr-alnum", no_argument, nullptr, kClrAlnum},
+    {"replace-invalid", no_argument, nullptr, kReplaceInvalid},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+command_t UsageError() {
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+  return command_t{action_t::usage_error, {}};
+}
+
+command_t BadValue(const char *option, const char *value, const char *expected) {
+  std::fprintf(stderr, "%s: invalid argument '%s' for '--%s'\nValid arguments are: %s\n",
+               kProgram, value, option, expected);
+  return UsageError();
+}
+
+bool Is(const char *value, const char *name) { return strcasecmp(value, name) == 0; }
+
+bool ParseEncoding(const char *value, input_encoding &from) {
+  if (Is(value, "auto")) from = input_encoding::auto_detect;
+  else if (Is(value, "utf-8")) from = input_encoding::utf8;
+  else if (Is(value, "utf-16le")) from = input_encoding::utf16le;
+  else if (Is(value, "utf-16be")) from = input_encoding::utf16be;
+  else return false;
+  return true;
+}
+
+bool ParseFormat(const char *value, output_format &format) {
+  if (Is(value, "text")) format = output_format::text;
+  else if (Is(value, "tsv")) format = output_format::tsv;
+  else if (Is(value, "json")) format = output_format::json;
+  else return false;
+  return true;
+}
+
+// The library appends "friso.ini" to the directory as it stands.
+std::string AsDirectory(std::string dir) {
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+bool HasConfig(const std::string &dir) {
+  std::error_code ec;
+  return fs::is_regular_file(dir + "friso.ini", ec);
+}
+
+fs::path ExecutableDir() {
+  std::error_code ec;
+  const fs::path exe = fs::canonical("/proc/self/exe", ec);
+  return ec ? fs::path() : exe.parent_path();
+}
+
+}  // namespace
+
+command_t ParseCommandLine(int argc, char **argv) {
+  // getopt_long prefixes its messages with argv[0]; a private copy of the
+  // vector lets them say "cwseg:" whatever path the program was run by.
+  std::vector<char *> args(argv, argv + argc);
+  std::string program = kProgram;
+  args[0] = program.data();
+
+  command_t command;
+  settings_t &settings = command.settings;
+  optind = 1;
+  int opt;
+  while ((opt = getopt_long(argc, args.data(), "rlf:F:c:hV", kLongOptions, nullptr)) != -1) {
+    switch (opt) {
+      case 'r': settings.raw = true; break;
+      case 'l': settings.lines = true; break;
+      case 'f':
+        if (!ParseEncoding(optarg, settings.from)) {
+          return BadValue("from", optarg, "'utf-8', 'utf-16le', 'utf-16be', 'auto'");
+        }
+        break;
+      case 'F':
+        if (!ParseFormat(optarg, settings.format)) {
+          return BadValue("format", optarg, "'text', 'tsv', 'json'");
+        }
+        break;
+      case 'c':
+        if (*optarg == '\0') {
+          std::fprintf(stderr, "%s: '--config' needs a directory\n", kProgram);
+          return UsageError();
+        }
+        settings.config_dir = AsDirectory(optarg);
+        break;
+      case kClrDigit: settings.filters.clr_digit = 1; break;
+      case kClrAlpha: settings.filters.clr_alpha = 1; break;
+      case kClrAlnum: settings.filters.clr_alnum = 1; break;
+      case kReplaceInvalid: settings.replace_invalid = true; break;
+      case 'h': command.action = action_t::help; return command;
+      case 'V': command.action = action_t::version; return command;
+      default: return UsageError();  // getopt_long has said what is wrong
+    }
+  }
+  settings.files.assign(args.begin() + optind, args.end());
+  if (settings.files.empty()) settings.files.emplace_back("-");
+  if (settings.config_dir.empty()) settings.config_dir = DefaultConfigDir();
+  return command;
+}
+
+void PrintHelp() {
+  std::printf(
+      "Usage: %s [OPTION]... [FILE]...\n"
+      "Split Chinese text into words and print how often each word occurs,\n"
+      "or, with --raw, every word in text order.\n"
+      "\n"
+      "Each FILE is one piece of text.  With no FILE, or when FILE is -, read\n"
+      "standard input.\n"
+      "\n"
+      "  -r, --raw              print every word in text order, not the frequencies\n"
+      "  -l, --lines            segment every line as a piece of its own\n"
+      "  -f, --from=ENCODING    input encoding: utf-8, utf-16le, utf-16be or auto\n"
+      "                           (default auto: a byte-order mark decides, else UTF-8)\n"
+      "  -F, --format=FORMAT    output format: text, tsv or json (default text)\n"
+      "  -c, --config=DIR       load friso.ini from DIR (default: the installed\n"
+      "                           configuration, or the source tree's conf/ when\n"
+      "                           cwseg runs from its build tree)\n"
+      "      --clr-digit        drop words made only of digits and dots\n"
+      "      --clr-alpha        drop words made only of letters\n"
+      "      --clr-alnum        drop words made only of letters, digits and dots\n"
+      "      --replace-invalid  segment ill-formed text with U+FFFD in place of each\n"
+      "                           ill-formed sequence instead of refusing it\n"
+      "  -h, --help             display this help and exit\n"
+      "  -V, --version          output version information and exit\n"
+      "\n"
+      "A byte-order mark is not text: it chooses the encoding and is dropped.\n"
+      "Ill-formed UTF-8 or UTF-16 is refused unless --replace-invalid is given.\n"
+      "Output is always UTF-8.  The frequency table is sorted by frequency, most\n"
+      "frequent first, then by the bytes of the word.  Empty input is skipped\n"
+      "with a warning.\n"
+      "\n"
+      "Exit status is 0 on success, 1 when an input or the configuration cannot\n"
+      "be used or nothing was segmented, 2 on a usage error.\n",
+      kProgram);
+}
+
+void PrintVersion() {
+  std::printf("%s (kavri-cwseg) %s\n", kProgram, CWSEG_VERSION);
+  std::printf("Word segmentation by friso %s; UTF-16 conversion by kavri-charconv (ICU).\n",
+              FRISO_VERSION);
+}
+
+std::string DefaultConfigDir() {
+  const fs::path exe_dir = ExecutableDir();
+  std::error_code ec;
+  std::vector<std::string> candidates;
+  if (!exe_dir.empty() && fs::equivalent(exe_dir, CWSEG_BUILD_BINDIR, ec)) {
+    candidates = {CWSEG_CONF_BUILD_DIR, CWSEG_CONF_INSTALL_DIR};
+  } else {
+    // An installed tree may have been moved or installed with --prefix: its
+    // configuration is found beside the program before the configured path.
+    if (!exe_dir.empty()) {
+      candidates.push_back((exe_dir / CWSEG_CONF_FROM_BINDIR).lexically_normal().string());
+    }
+    candidates.push_back(CWSEG_CONF_INSTALL_DIR);
+  }
+  for (const std::string &dir : candidates) {
+    if (HasConfig(dir)) return dir;
+  }
+  return candidates.front();  // the load then fails and names this one
+}
+
+}  // namespace cwseg

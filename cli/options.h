@@ -1,0 +1,48 @@
+// The command line of cwseg: what the user asked for, and where the default
+// configuration is.
+#ifndef CWSEG_OPTIONS_H
+#define CWSEG_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+#include "kavri_cwseg.h"
+
+namespace cwseg {
+
+enum class input_encoding { auto_detect, utf8, utf16le, utf16be };
+enum class output_format { text, tsv, json };
+
+struct settings_t {
+  bool raw = false;              // every word in order instead of frequencies
+  bool lines = false;            // every line is a piece of its own
+  bool replace_invalid = false;  // segment ill-formed text with U+FFFD
+  input_encoding from = input_encoding::auto_detect;
+  output_format format = output_format::text;
+  kavri_cwseg_options_t filters{};
+  std::string config_dir;          // ends with '/'; never empty after parsing
+  std::vector<std::string> files;  // "-" is standard input; never empty
+};
+
+enum class action_t { run, help, version, usage_error };
+
+struct command_t {
+  action_t action = action_t::run;
+  settings_t settings;
+};
+
+// Reads argv.  A usage error has already been reported on standard error
+// when this returns.
+command_t ParseCommandLine(int argc, char **argv);
+
+void PrintHelp();
+void PrintVersion();
+
+// The configuration directory used when --config is not given: the source
+// tree's conf/ for a cwseg that runs from the build tree, the installed one
+// otherwise.
+std::string DefaultConfigDir();
+
+}  // namespace cwseg
+
+#endif  // CWSEG_OPTIONS_H

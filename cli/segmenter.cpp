@@ -1,0 +1,148 @@
+// Segmentation through the public calls: UTF-8 text through the UTF-8
+// calls, UTF-16 text through the UCS-2 calls that return UTF-8 words, so the
+// output is UTF-8 whatever came in.
+#include "segmenter.h"
+
+#include <variant>
+
+namespace cwseg {
+namespace {
+
+// Owners of the library's results, each released with its own call.
+class raw_result_t {
+ public:
+  raw_result_t() = default;
+  raw_result_t(const raw_result_t &) = delete;
+  raw_result_t &operator=(const raw_result_t &) = delete;
+  ~raw_result_t() { kavri_cwseg_recycle_utf8_raw(&items, count); }
+
+  kavri_cwseg_rawword_t *items = nullptr;
+  uint64_t count = 0;
+};
+
+struct list_deleter_t {
+  void operator()(kavri_cwseg_wordfreq_list_t *list) const { kavri_cwseg_recycle_utf8(&list); }
+};
+using list_ptr = std::unique_ptr<kavri_cwseg_wordfreq_list_t, list_deleter_t>;
+
+struct units_deleter_t {
+  void operator()(uint16_t *units) const { kavri_cscvt_dest_recycle(&units); }
+};
+using units_ptr = std::unique_ptr<uint16_t, units_deleter_t>;
+
+// The calls for one encoding of the text; the words come back in UTF-8.
+template <class Char>
+struct calls_t {
+  using char_type = Char;
+  int32_t (*raw)(kavri_cwseg_handle_t *, const kavri_cwseg_options_t *, const Char *, uint64_t,
+                 kavri_cwseg_rawword_t **, uint64_t *);
+  int32_t (*frequencies)(kavri_cwseg_handle_t *, const kavri_cwseg_options_t *, const Char *,
+                         uint64_t, kavri_cwseg_wordfreq_list_t **);
+  bool converts;  // whether the converter reads the text, and may refuse it
+};
+
+constexpr calls_t<char> kUtf8Calls{kavri_cwseg_seg_utf8_raw, kavri_cwseg_seg_utf8, false};
+constexpr calls_t<uint16_t> kUtf16Calls{kavri_cwseg_seg_ucs2_to_utf8_raw,
+                                        kavri_cwseg_seg_ucs2_to_utf8, true};
+
+constexpr uint16_t kSwappedByteOrderMark = 0xFFFE;
+
+std::string WordText(const void *word, uint32_t length) {
+  return word == nullptr ? std::string() : std::string(static_cast<const char *>(word), length);
+}
+
+}  // namespace
+
+std::optional<segmenter_t> segmenter_t::Open(const std::string &conf_dir, bool replace_invalid,
+                                             const kavri_cwseg_options_t &filters,
+                                             std::string &error) {
+  segmenter_t session;
+  session.filters_ = filters;
+  if (replace_invalid) {
+    void *ctx = nullptr;
+    if (kavri_cscvt_create(KAVRI_CSCVT_REPLACE, &ctx) != 0) {
+      error = "cannot create a replacing converter";
+      return std::nullopt;
+    }
+    session.replacing_.reset(ctx);
+  }
+  kavri_cwseg_handle_t *handle = nullptr;
+  if (kavri_cwseg_init(conf_dir.c_str(), session.replacing_.get(), &handle) != 0) {
+    error = "cannot load configuration from " + conf_dir;
+    return std::nullopt;
+  }
+  session.handle_.reset(handle);
+  return session;
+}
+
+status_t segmenter_t::Segment(const piece_text_t &text, bool raw, segmented_t &out) const {
+  out = segmented_t{};
+  if (const auto *bytes = std::get_if<std::string>(&text)) return SegmentUtf8(*bytes, raw, out);
+  const utf16_t &units = std::get<utf16_t>(text);
+  return SegmentUtf16(units.data(), units.size(), raw, out);
+}
+
+// The UTF-8 calls segment bytes as they stand, ill-formed or not, so the
+// text is first checked by a strict conversion.  Ill-formed text is refused,
+// or with --replace-invalid converted with U+FFFD and segmented as UTF-16.
+status_t segmenter_t::SegmentUtf8(const std::string &text, bool raw, segmented_t &out) const {
+  uint16_t *units = nullptr;
+  uint64_t count = 0;
+  if (kavri_cscvt_utf8_to_unicode(nullptr, text.data(), text.size(), &units, &count) == 0) {
+    kavri_cscvt_dest_recycle(&units);
+    return Run(kUtf8Calls, text.data(), text.size(), raw, out);
+  }
+  if (!replacing_ ||
+      kavri_cscvt_utf8_to_unicode(replacing_.get(), text.data(), text.size(), &units, &count) != 0) {
+    return status_t::ill_formed;
+  }
+  const units_ptr repaired(units);
+  return SegmentUtf16(repaired.get(), count, raw, out);
+}
+
+status_t segmenter_t::SegmentUtf16(const uint16_t *units, uint64_t count, bool raw,
+                                   segmented_t &out) const {
+  // The library reads a text that starts with U+FFFE in the other byte
+  // order; such a text cannot be handed over as it is.
+  if (units[0] == kSwappedByteOrderMark) return status_t::starts_with_fffe;
+  return Run(kUtf16Calls, units, count, raw, out);
+}
+
+// A raw call returns -1 both when no word is kept and, for UTF-16 text, when
+// the converter refuses the text.  The frequency call tells the two apart:
+// it succeeds with no item when nothing is kept and fails only on a refusal.
+// It runs only after a raw call failed, so a text with words is segmented
+// once.  UTF-8 text reaches the calls checked, so there a failed raw call
+// means no word.
+template <class Calls>
+status_t segmenter_t::Run(const Calls &calls, const typename Calls::char_type *text,
+                          uint64_t length, bool raw, segmented_t &out) const {
+  if (raw) {
+    raw_result_t result;
+    if (calls.raw(handle_.get(), &filters_, text, length, &result.items, &result.count) == 0) {
+      out.words.reserve(result.count);
+      for (uint64_t i = 0; i < result.count; ++i) {
+        const kavri_cwseg_rawword_t &item = result.items[i];
+        out.words.push_back(word_t{WordText(item.word, item.length), item.pos, 1});
+      }
+      return status_t::ok;
+    }
+    if (!calls.converts) return status_t::ok;
+  }
+  kavri_cwseg_wordfreq_list_t *result = nullptr;
+  if (calls.frequencies(handle_.get(), &filters_, text, length, &result) != 0) {
+    return status_t::ill_formed;
+  }
+  const list_ptr list(result);
+  if (raw) return status_t::ok;  // the raw call kept no word
+  out.words.reserve(list->count);
+  for (uint32_t i = 0; i < list->count; ++i) {
+    const kavri_cwseg_wordfreq_t &item = list->items[i];
+    out.words.push_back(word_t{WordText(item.word, item.length), item.pos, item.freq});
+  }
+  out.max_freq = list->max_freq;
+  out.sum_freq = list->sum_freq;
+  return status_t::ok;
+}
+
+}  // namespace cwseg

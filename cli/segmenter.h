@@ -1,0 +1,72 @@
+// The library session of cwseg: one converter context, one handle, and the
+// segmentation of a piece through the public C calls.
+#ifndef CWSEG_SEGMENTER_H
+#define CWSEG_SEGMENTER_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "input.h"
+#include "kavri_cscvt.h"
+#include "kavri_cwseg.h"
+
+namespace cwseg {
+
+struct word_t {
+  std::string text;  // UTF-8
+  uint32_t pos = 0;  // friso's part-of-speech byte
+  uint32_t freq = 1;
+};
+
+struct segmented_t {
+  // Raw: every word in text order.  Frequencies: every distinct word once,
+  // in ascending byte order, as the library returns them.
+  std::vector<word_t> words;
+  uint32_t max_freq = 0;  // frequencies only
+  uint32_t sum_freq = 0;  // frequencies only
+};
+
+enum class status_t {
+  ok,                // `words` holds the result, which may be empty
+  ill_formed,        // the converter refused the text
+  starts_with_fffe,  // UTF-16 text that the library would read byte-swapped
+};
+
+class segmenter_t {
+ public:
+  // A session on the friso.ini in conf_dir; nothing, with `error` set, when
+  // it cannot be had.  With replace_invalid ill-formed text is segmented
+  // with U+FFFD instead of being refused.
+  static std::optional<segmenter_t> Open(const std::string &conf_dir, bool replace_invalid,
+                                         const kavri_cwseg_options_t &filters,
+                                         std::string &error);
+
+  status_t Segment(const piece_text_t &text, bool raw, segmented_t &out) const;
+
+ private:
+  struct context_deleter_t {
+    void operator()(void *ctx) const { kavri_cscvt_destroy(&ctx); }
+  };
+  struct handle_deleter_t {
+    void operator()(kavri_cwseg_handle_t *handle) const { kavri_cwseg_destroy(&handle); }
+  };
+
+  status_t SegmentUtf8(const std::string &text, bool raw, segmented_t &out) const;
+  status_t SegmentUtf16(const uint16_t *units, uint64_t count, bool raw,
+                        segmented_t &out) const;
+  template <class Calls>
+  status_t Run(const Calls &calls, const typename Calls::char_type *text, uint64_t length,
+               bool raw, segmented_t &out) const;
+
+  // Declared before the handle, which keeps a pointer to it: destroyed after.
+  std::unique_ptr<void, context_deleter_t> replacing_;  // null: strict
+  std::unique_ptr<kavri_cwseg_handle_t, handle_deleter_t> handle_;
+  kavri_cwseg_options_t filters_{};
+};
+
+}  // namespace cwseg
+
+#endif  // CWSEG_SEGMENTER_H
