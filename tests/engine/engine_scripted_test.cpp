@@ -91,7 +91,7 @@ class ScriptedEngineTest : public ::testing::Test {
 
  private:
   static constexpr char kText[] = "the script decides";  // friso never reads it
-  const kavri_cwseg_algimpl_friso_t algorithm_;
+  kavri_cwseg_algimpl_friso_t algorithm_;
   friso_config_t config_ = nullptr;
   friso_token_t (*saved_)(friso_t, friso_config_t, friso_task_t) = nullptr;
 };
