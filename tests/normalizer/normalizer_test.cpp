@@ -1,7 +1,5 @@
 // Tests of the normaliser: which line breaks and blanks survive, for 16-bit
 // text and for UTF-8 bytes, and the character classes behind the decisions.
-#include "kavri_cwseg_normalizer.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "kavri_cwseg_normalizer.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -22,7 +22,8 @@ using Bytes = std::vector<char>;
 
 // The Chinese numerals, in the order in which the normaliser's callers list
 // them (零 first, 億 last).
-constexpr char16_t kChineseNumerals[] = u"零一二三四五六七八九十百千万亿壹贰叁肆伍陆柒捌玖拾佰仟萬億";
+constexpr char16_t kChineseNumerals[] =
+    u"零一二三四五六七八九十百千万亿壹贰叁肆伍陆柒捌玖拾佰仟萬億";
 constexpr size_t kChineseNumeralCount = std::size(kChineseNumerals) - 1;
 static_assert(kChineseNumeralCount == 29, "29 Chinese numerals");
 
@@ -230,8 +231,7 @@ TEST(Classes, EveryCharacterHasItsDocumentedClass) {
     ASSERT_EQ(Ucs2Class(static_cast<uint16_t>(c)), ExpectedClass(c, true)) << std::hex << c;
   }
   for (uint32_t c = 0; c <= 0xFF; ++c) {
-    ASSERT_EQ(Utf8Class(static_cast<unsigned char>(c)), ExpectedClass(c, false))
-        << std::hex << c;
+    ASSERT_EQ(Utf8Class(static_cast<unsigned char>(c)), ExpectedClass(c, false)) << std::hex << c;
   }
 }
 
