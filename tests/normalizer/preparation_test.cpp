@@ -16,6 +16,7 @@
 
 #include "kavri_cscvt.h"
 #include "kavri_cwseg.h"
+#include "kavri_cwseg_normalizer.h"
 
 namespace {
 
@@ -183,6 +184,31 @@ TEST_F(Preparation, SwappedByteOrderMarkReadsLikeMachineOrder) {
     EXPECT_EQ(Ucs2ToUtf8Raw(swapped), expected) << expected;
     EXPECT_EQ(swapped, host_before) << "host buffer written";
   }
+}
+
+// ---- normalisation ---------------------------------------------------------
+
+// The engine sees the normalised text: the words are those of the joined
+// lines, and no line break that the normaliser drops comes back as a word.
+TEST_F(Preparation, EngineSeesTheNormalisedText) {
+  const std::string text = "中华\n人民共和国\r\n成立了 。 one\ntwo  three 2024\n\n10 月";
+  std::vector<char> joined;
+  kavri_cwseg_normalizer_t<char>::Normalizing(text.data(), text.size(), joined);
+  const std::string normalised(joined.begin(), joined.end());
+  ASSERT_NE(normalised, text);
+
+  const words_t expected = Utf8Raw(normalised);
+  ASSERT_EQ(expected.rc, 0);
+  EXPECT_EQ(Utf8Raw(text), expected);
+  for (const std::string &word : expected.words) {
+    EXPECT_EQ(word.find_first_of("\r "), std::string::npos) << testing::PrintToString(word);
+  }
+  EXPECT_EQ(std::count(expected.words.begin(), expected.words.end(), "\n"), 1)
+      << "the line break between 2024 and 10 stays";
+
+  // UCS-2 text runs the same rules over 16-bit units; this text has no
+  // character on which the two differ.
+  EXPECT_EQ(Ucs2ToUtf8Raw(Utf16Of(text)), expected);
 }
 
 // ---- the NUL that ends the engine's text -----------------------------------
