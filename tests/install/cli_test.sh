@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# cwseg from the command line, case by case.  Runs the build tree's cwseg
+# with no --config, so every case also exercises the default configuration.
+#
+# usage: cli_test.sh CWSEG CONF_DIR SAMPLE_TEXT
+set -u
+cwseg=$1 conf=$2 sample=$3
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp" || exit 1
+
+# Inputs.  The UTF-16 files hold the same text as sample.txt.
+cp "$sample" sample.txt
+mkdir conf && cp "$conf/friso.ini" conf/
+{ printf '\xef\xbb\xbf'; cat sample.txt; } >utf8-bom.txt
+{ printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE sample.txt; } >le.txt
+{ printf '\xfe\xff'; iconv -f UTF-8 -t UTF-16BE sample.txt; } >be.txt
+iconv -f UTF-8 -t UTF-16LE sample.txt >le-nobom.txt
+iconv -f UTF-8 -t UTF-16BE sample.txt >be-nobom.txt
+printf '今天\xff上午\n' >bad8.txt
+printf '今天上午\n讲座\xc3(\n' >bad8-lines.txt
+printf '\xff\xfe\xca\x4e\x00\xd8\x29\x59' >bad16.txt # 今, a lone high surrogate, 天
+printf '\xff\xfeA' >odd16.txt
+printf '今天\r\n\r\n上午\r\n' >crlf.txt
+printf 'abc123' >alnum.txt
+printf 'A\x00b\x00' >alpha16.txt # Ab
+printf 'say "hi" \\ back\x01slash' >escapes.txt
+: >empty.txt
+
+# One case a row, fields separated by " | ":
+#   name | exit status | check | expected | arguments
+# check: out / err   stdout / stderr contains `expected`
+#        out! / err! stdout / stderr does not contain it
+#        out=        stdout is exactly `expected`
+# `expected` is read with printf %b (\t, \n, \xHH).  Arguments are split at
+# blanks; "<FILE" feeds standard input, ">FILE" takes standard output.
+# Every case whose arguments ask for json must print one valid document.
+cases=$(cat <<'EOF_CASES'
+frequency table sorted, most frequent first | 0 | out   | freq  pos  word\n   4    0  。\n   4    0  了 | sample.txt
+frequency summary                 | 0 | out   | total 59, distinct 43, max 4\n | sample.txt
+raw words in text order           | 0 | out   | pos  word\n  0  今天\n  0  上午\n  0  ， | --raw sample.txt
+final line break is a word        | 0 | out   | \n  0  \\n\n | --raw sample.txt
+standard input when no file       | 0 | out   |   3    0  讲座 | <sample.txt
+standard input as -               | 0 | out   | pos  word\n  0  今天 | --raw - <sample.txt
+lines are labelled pieces         | 0 | out   | ==> sample.txt:3 <==\npos  word\n  0  并 | --raw --lines sample.txt
+lines drop CR LF and empty lines  | 0 | out=  | source\tline\tword\tpos\ncrlf.txt\t1\t今天\t0\ncrlf.txt\t3\t上午\t0\n | --lines --raw -F tsv crlf.txt
+several files are labelled        | 0 | out   | \n==> le.txt <==\nfreq  pos  word\n | sample.txt le.txt
+tsv frequencies                   | 0 | out   | word\tfreq\tpos\n。\t4\t0\n | --format tsv sample.txt
+tsv raw                           | 0 | out   | word\tpos\n今天\t0\n上午\t0\n | --format=tsv --raw sample.txt
+tsv labels several files          | 0 | out   | source\tword\tfreq\tpos\n | -F tsv sample.txt le.txt
+tsv labels a file's rows          | 0 | out   | \nle.txt\t讲座\t3\t0\n | -F tsv sample.txt le.txt
+tsv escapes words                 | 0 | out   | \\\\\t0\n | -F tsv --raw escapes.txt
+json frequencies                  | 0 | out   | {"word": "讲座", "freq": 3, "pos": 0} | --format json sample.txt
+json totals                       | 0 | out   | "count": 43, "sum_freq": 59, "max_freq": 4 | -F json sample.txt
+json raw lines                    | 0 | out   | {"source": "sample.txt", "line": 4, "words": [ | -F json --raw --lines sample.txt
+json escapes quotes              | 0 | out   | {"word": "\\"", "pos": 0},\n      {"word": "hi", | -F json --raw escapes.txt
+json escapes backslash            | 0 | out   | {"word": "\\\\", "pos": 0} | -F json --raw escapes.txt
+json escapes control characters   | 0 | out   | {"word": "\\u0001", "pos": 0} | -F json --raw escapes.txt
+json several files, one document  | 0 | out   | "source": "be.txt" | -F json sample.txt be.txt
+json with no piece                | 1 | out=  | {\n  "pieces": []\n}\n | -F json empty.txt
+UTF-8 byte-order mark is no word  | 0 | out!  | \xef\xbb\xbf | --raw utf8-bom.txt
+UTF-16 byte-order mark is no word | 0 | out!  | \xef\xbb\xbf | --raw le.txt
+filter digits                     | 0 | out!  | 120 | --raw --clr-digit sample.txt
+numbers kept without the filter   | 0 | out   |   0  120\n | --raw sample.txt
+no word kept: raw prints nothing  | 0 | out=  |  | --raw --clr-alnum alnum.txt
+no word kept: empty table         | 0 | out=  | total 0, distinct 0, max 0\n | --clr-alnum alnum.txt
+no word kept in UTF-16            | 0 | out=  |  | --raw --clr-alpha --from utf-16le alpha16.txt
+missing file                      | 1 | err   | cwseg: nosuch.txt: No such file or directory | nosuch.txt
+missing file, others still done   | 1 | out   |   3    0  讲座 | nosuch.txt sample.txt
+directory as a file               | 1 | err   | cwseg: conf: Is a directory | conf
+configuration that does not load  | 1 | err   | cwseg: cannot load configuration from /nonexistent/ | --config /nonexistent sample.txt
+configuration dir without slash   | 0 | out   |   3    0  讲座 | --config conf sample.txt
+ill-formed UTF-8 refused          | 1 | err   | cwseg: bad8.txt: ill-formed UTF-8 text | bad8.txt
+ill-formed UTF-8 names its line   | 1 | err   | cwseg: bad8-lines.txt:2: ill-formed UTF-8 text | --lines bad8-lines.txt
+ill-formed UTF-8, others printed  | 1 | out   | ==> bad8-lines.txt:1 <== | --lines bad8-lines.txt
+ill-formed UTF-8 replaced         | 0 | out   |   0  今天\n  0  \xef\xbf\xbd\n  0  上午 | --raw --replace-invalid bad8.txt
+ill-formed UTF-16 refused         | 1 | err   | cwseg: bad16.txt: ill-formed UTF-16 text | bad16.txt
+ill-formed UTF-16 refused, raw    | 1 | err   | cwseg: bad16.txt: ill-formed UTF-16 text | --raw bad16.txt
+ill-formed UTF-16 replaced        | 0 | out   |   0  今\n  0  \xef\xbf\xbd\n  0  天 | --raw --replace-invalid bad16.txt
+UTF-16 with an odd byte count     | 1 | err   | cwseg: odd16.txt: UTF-16 text with an odd number of bytes | odd16.txt
+mark contradicting --from         | 1 | err   | cwseg: le.txt: the byte-order mark contradicts --from | --from utf-16be le.txt
+empty file                        | 1 | err   | cwseg: empty.txt: empty input | empty.txt
+empty file among others           | 0 | err   | cwseg: empty.txt: empty input | empty.txt sample.txt
+empty standard input              | 1 | err   | cwseg: (standard input): empty input | </dev/null
+only empty lines                  | 1 | err   | cwseg: blank.txt: empty input | --lines blank.txt
+unknown option                    | 2 | err   | cwseg: unrecognized option '--bogus'\nTry 'cwseg --help' for more information. | --bogus sample.txt
+bad format value                  | 2 | err   | cwseg: invalid argument 'xml' for '--format' | --format xml sample.txt
+bad encoding value                | 2 | err   | cwseg: invalid argument 'latin1' for '--from' | --from latin1 sample.txt
+missing option argument           | 2 | err   | cwseg: option '--from' requires an argument | sample.txt --from
+empty configuration argument      | 2 | err   | cwseg: '--config' needs a directory | --config= sample.txt
+help                              | 0 | out   | Usage: cwseg [OPTION]... [FILE]...\n | --help
+help names --replace-invalid      | 0 | out   |       --replace-invalid | -h
+version                           | 0 | out   | cwseg (kavri-cwseg) 1.0.0\nWord segmentation by friso | --version
+write error                       | 1 | err   | cwseg: write error: | sample.txt >/dev/full
+EOF_CASES
+)
+printf '\n\n' >blank.txt
+
+# Pairs of commands that must print the same: one encoding against another.
+same_cases=$(cat <<'EOF_SAME'
+UTF-16LE with mark as UTF-8       | --raw sample.txt | --raw le.txt
+UTF-16BE with mark as UTF-8       | --raw sample.txt | --raw be.txt
+UTF-8 with mark as without        | --raw sample.txt | --raw utf8-bom.txt
+--from utf-16le without mark      | --raw sample.txt | --raw --from utf-16le le-nobom.txt
+--from utf-16be without mark      | --raw sample.txt | --raw --from UTF-16BE be-nobom.txt
+UTF-16 frequencies as UTF-8       | sample.txt       | le.txt
+UTF-16 lines as UTF-8 lines       | --lines -F json <sample.txt | --lines -F json --from utf-16be <be-nobom.txt
+EOF_SAME
+)
+
+passed=0 failed=0
+trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
+
+# run ARGS...: runs cwseg with the redirections the arguments name; leaves
+# stdout in out.txt, stderr in err.txt, the exit status in $status.
+run() {
+  local args=() input=/dev/null output=out.txt arg
+  for arg in "$@"; do
+    case $arg in
+      '<'*) input=${arg#<} ;;
+      '>'*) output=${arg#>} ;;
+      *) args+=("$arg") ;;
+    esac
+  done
+  "$cwseg" "${args[@]}" <"$input" >"$output" 2>err.txt
+  status=$?
+  [ "$output" = out.txt ] || : >out.txt
+}
+
+fail() {
+  failed=$((failed + 1))
+  echo "not ok - $1: $2"
+  sed 's/^/    stdout: /' out.txt | head -20
+  sed 's/^/    stderr: /' err.txt | head -20
+}
+
+set -f # arguments are split at blanks, never globbed
+while IFS='|' read -r name want check expected args; do
+  name=$(trim "$name") want=$(trim "$want") check=$(trim "$check")
+  expected=$(trim "$expected")
+  # shellcheck disable=SC2086 # splitting the arguments is the point
+  run $args
+  expected=$(printf '%b_' "$expected") expected=${expected%_}
+  case $check in
+    out | out! | out=) stream=out.txt ;;
+    err | err!) stream=err.txt ;;
+  esac
+  actual=$(cat "$stream"; printf _) actual=${actual%_}
+  if [ "$status" != "$want" ]; then
+    fail "$name" "exit status $status, expected $want"
+  elif [ "$check" = out= ] && [ "$actual" != "$expected" ]; then
+    fail "$name" "stdout is not exactly the expected text"
+  elif { [ "$check" = out ] || [ "$check" = err ]; } && [[ $actual != *"$expected"* ]]; then
+    fail "$name" "$check lacks the expected text"
+  elif [[ $check = *! ]] && [[ $actual = *"$expected"* ]]; then
+    fail "$name" "${check%!} holds text it must not"
+  elif [[ " $args " = *json* ]] && ! python3 -m json.tool out.txt >/dev/null 2>&1; then
+    fail "$name" "stdout is not one valid JSON document"
+  else
+    passed=$((passed + 1))
+    echo "ok - $name"
+  fi
+done <<<"$cases"
+
+while IFS='|' read -r name first second; do
+  name=$(trim "$name")
+  # shellcheck disable=SC2086
+  run $first
+  cp out.txt first.txt
+  first_status=$status
+  # shellcheck disable=SC2086
+  run $second
+  if [ "$first_status" -ne 0 ] || [ "$status" -ne 0 ]; then
+    fail "$name" "exit status $first_status and $status"
+  elif ! [ -s out.txt ] || ! cmp -s first.txt out.txt; then
+    fail "$name" "outputs differ"
+    diff first.txt out.txt | head -10
+  else
+    passed=$((passed + 1))
+    echo "ok - $name"
+  fi
+done <<<"$same_cases"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
