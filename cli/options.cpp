@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <friso/friso.h>
-
 namespace cwseg {
 namespace {
 
@@ -176,7 +174,7 @@ void PrintHelp() {
 void PrintVersion() {
   std::printf("%s (kavri-cwseg) %s\n", kProgram, CWSEG_VERSION);
   std::printf("Word segmentation by friso %s; UTF-16 conversion by kavri-charconv (ICU).\n",
-              FRISO_VERSION);
+              CWSEG_FRISO_VERSION);
 }
 
 std::string DefaultConfigDir() {
