@@ -7,7 +7,8 @@
 // the books on every output handed out and every output recycled, so a test
 // can prove that each converted word goes back exactly once.  Leaks of the
 // library's own blocks show under LeakSanitizer, which each test runs at its
-// end in an address-sanitised build.
+// end in an address-sanitised build (build-api-asan).  A leak stays in every
+// later report of the same process; ctest gives each test its own.
 
 #include "api_support.h"
 #include "kavri_cscvt.h"

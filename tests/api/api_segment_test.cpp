@@ -19,6 +19,7 @@ extern "C" {
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <iterator>
 #include <numeric>
 #include <random>
 #include <sstream>
@@ -24,6 +25,7 @@ namespace {
 using namespace kavri_api_test;
 
 constexpr size_t kThreads = 12;
+constexpr size_t kJobsPerOwnHandle = 40;
 
 const kavri_cwseg_options_t kClrAlnum{0, 0, 1};
 const kavri_cwseg_options_t *const kOptions[] = {nullptr, &kClrAlnum};
@@ -84,8 +86,8 @@ class threads_test : public handle_fixture_t {
 
   // Runs every job on every thread, each thread in its own order, and
   // returns a report of the results that differ from the expected ones.
-  // `open_own` lets each thread open its own handle after the start and
-  // close it at the end instead of using one of `shared`.
+  // With `open_own` each thread uses handles of its own instead of one of
+  // `shared`, closing and opening one every kJobsPerOwnHandle jobs.
   std::string RunOnThreads(const std::vector<kavri_cwseg_handle_t *> &shared, bool open_own) {
     start_line_t start(kThreads);
     std::vector<std::string> reports(kThreads);
@@ -98,19 +100,22 @@ class threads_test : public handle_fixture_t {
         start.ArriveAndWait();
 
         kavri_cwseg_handle_t *own = nullptr;
-        if (open_own && kavri_cwseg_init(KAVRI_CONF_DIR, nullptr, &own) != 0) {
-          reports[t] = "thread " + std::to_string(t) + ": init failed\n";
-          return;
-        }
-        kavri_cwseg_handle_t *h = open_own ? own : shared[t % shared.size()];
         std::ostringstream report;
         size_t wrong = 0;
-        for (size_t j : order) {
-          const outcome_t got = RunJob(h, jobs_[j]);
-          if (got == expected_[j]) continue;
+        for (size_t n = 0; n < order.size(); ++n) {
+          if (open_own && n % kJobsPerOwnHandle == 0) {
+            kavri_cwseg_destroy(&own);
+            if (kavri_cwseg_init(KAVRI_CONF_DIR, nullptr, &own) != 0) {
+              report << "thread " << t << ": init failed\n";
+              break;
+            }
+          }
+          const job_t &job = jobs_[order[n]];
+          const outcome_t got = RunJob(open_own ? own : shared[t % shared.size()], job);
+          if (got == expected_[order[n]]) continue;
           if (wrong++ == 0) {
-            report << "thread " << t << ", " << jobs_[j].id << " on text " << jobs_[j].text
-                   << ":\n got " << got << "\n want " << expected_[j] << "\n";
+            report << "thread " << t << ", " << job.id << " on text " << job.text << ":\n got "
+                   << got << "\n want " << expected_[order[n]] << "\n";
           }
         }
         if (wrong != 0) report << "thread " << t << ": " << wrong << " results differ\n";
