@@ -203,7 +203,7 @@ TEST_P(corpus_test, EveryCallGivesFrisosWordsOfTheNormalisedText) {
                       << Expected(info.id, kept);
       }
     }
-    auto at = [&got](call_t id) { return got[static_cast<size_t>(id)]; };
+    auto at = [&got](call_t id) -> const outcome_t & { return got[static_cast<size_t>(id)]; };
     // The words out change the words' encoding and nothing else.
     EXPECT_EQ(EncodingFree(at(call_t::ucs2_raw)), EncodingFree(at(call_t::ucs2_to_utf8_raw)));
     EXPECT_EQ(EncodingFree(at(call_t::utf8_raw)), EncodingFree(at(call_t::utf8_2_ucs2_raw)));
