@@ -1,0 +1,508 @@
+// Cost of the segmenter over friso alone, on one text split into lines.
+//
+//   cwseg_bench [benchmark flags] [utf8-file]
+//
+// Every benchmark does one pass over all lines per iteration, so all of them
+// do the same work:
+//   bare_friso            friso alone: new task, set text, next_token loop,
+//                         free task (the baseline);
+//   engine/...            the engine's RawSegmenting and Segmenting, with the
+//                         caller's release of the words;
+//   api/...               every exported segmentation call through
+//                         libkavri_cwseg.so, with its release call; UCS-2
+//                         calls get the lines converted to UTF-16 beforehand;
+//   mt/...                the bare loop and the two UTF-8 calls on 1, 2, 4, ...
+//                         threads, each thread doing whole passes.
+// Bytes count the lines' UTF-8 bytes, items the words that come back.
+//
+// On a shared machine two benchmarks run a minute apart see different loads,
+// so engine/ and api/ also run the bare loop on every line beside their own
+// call, alternating which goes first, and time each with the thread's CPU
+// clock.  Their time is that of their own call alone; their counter vs_bare
+// is their time over the bare loop's on the same lines in the same seconds.
+// After the run a table gives vs_bare (the median over repetitions) and the
+// thread scaling, next to their goals.
+//
+// The bare loop gets each line exactly as it stands.  The exported calls
+// first normalise it (drop line breaks and blanks that separate nothing);
+// lines hold no line breaks, so only such blanks differ, and the start-up
+// check below counts the lines where that changes friso's words.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "kavri_cscvt.h"
+#include "kavri_cwseg.h"
+#include "kavri_cwseg_algimpl.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The text
+// ---------------------------------------------------------------------------
+
+struct corpus_t {
+  std::vector<std::string> lines;          // UTF-8, no line breaks, none empty
+  std::vector<std::vector<uint16_t>> ucs2;  // the same lines in UTF-16
+  int64_t bytes = 0;                         // UTF-8 bytes of one pass
+};
+
+bool LoadCorpus(const std::string &path, corpus_t &corpus) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;  // the exported calls refuse an empty text
+    corpus.bytes += static_cast<int64_t>(line.size());
+    corpus.lines.push_back(std::move(line));
+  }
+  for (const std::string &line : corpus.lines) {
+    uint16_t *units = nullptr;
+    uint64_t count = 0;
+    if (kavri_cscvt_utf8_to_unicode(nullptr, line.data(), line.size(), &units, &count) != 0) {
+      std::fprintf(stderr, "%s: a line is not well-formed UTF-8\n", path.c_str());
+      return false;
+    }
+    corpus.ucs2.emplace_back(units, units + count);
+    kavri_cscvt_dest_recycle(&units);
+  }
+  return !corpus.lines.empty();
+}
+
+const corpus_t *g_corpus = nullptr;
+
+// ---------------------------------------------------------------------------
+// friso alone and the engine, from the static copy of the library
+// ---------------------------------------------------------------------------
+
+const kavri_cwseg_algimpl_mgr_t *g_mgr = nullptr;
+const kavri_friso_init_t *g_friso = nullptr;
+const kavri_cwseg_options_t kAllOff{0, 0, 0};
+
+// Each benchmark's work on line i of the corpus; returns the words it made.
+using work_t = int64_t (*)(size_t line);
+
+int64_t BareFriso(size_t i) {
+  friso_t friso = g_friso->Friso();
+  friso_config_t config = g_friso->Config();
+  friso_task_t task = friso_new_task();
+  friso_set_text(task, const_cast<char *>(g_corpus->lines[i].c_str()));
+  int64_t words = 0;
+  while (config->next_token(friso, config, task) != nullptr) {
+    benchmark::DoNotOptimize(task->token->length);
+    ++words;
+  }
+  friso_free_task(task);
+  return words;
+}
+
+int64_t EngineRaw(size_t i) {
+  const std::string &line = g_corpus->lines[i];
+  kavri_cwseg_token_seq_ptr sequence = g_mgr->RawSegmenting(&kAllOff, line.c_str(), line.size());
+  if (!sequence) return 0;
+  for (const kavri_cwseg_token_t &token : *sequence) std::free(token.word);
+  return static_cast<int64_t>(sequence->size());
+}
+
+int64_t EngineFrequencies(size_t i) {
+  const std::string &line = g_corpus->lines[i];
+  kavri_cwseg_freq_map_ptr map = g_mgr->Segmenting(&kAllOff, line.c_str(), line.size());
+  int64_t words = 0;
+  for (const auto &[token, count] : *map) {
+    std::free(token.word);
+    words += count;
+  }
+  return words;
+}
+
+// ---------------------------------------------------------------------------
+// The exported calls, as a host reaches them: libkavri_cwseg.so loaded at
+// run time.  It holds an engine of its own.
+// ---------------------------------------------------------------------------
+
+struct api_t {
+  decltype(&kavri_cwseg_init) init;
+  decltype(&kavri_cwseg_destroy) destroy;
+  decltype(&kavri_cwseg_seg_ucs2_raw) seg_ucs2_raw;
+  decltype(&kavri_cwseg_seg_ucs2_to_utf8_raw) seg_ucs2_to_utf8_raw;
+  decltype(&kavri_cwseg_seg_utf8_raw) seg_utf8_raw;
+  decltype(&kavri_cwseg_seg_utf8_2_ucs2_raw) seg_utf8_2_ucs2_raw;
+  decltype(&kavri_cwseg_recycle_raw) recycle_raw;
+  decltype(&kavri_cwseg_recycle_utf8_raw) recycle_utf8_raw;
+  decltype(&kavri_cwseg_seg) seg;
+  decltype(&kavri_cwseg_seg_ucs2) seg_ucs2;
+  decltype(&kavri_cwseg_seg_ucs2_to_utf8) seg_ucs2_to_utf8;
+  decltype(&kavri_cwseg_seg_utf8) seg_utf8;
+  decltype(&kavri_cwseg_seg_utf8_2_ucs2) seg_utf8_2_ucs2;
+  decltype(&kavri_cwseg_recycle) recycle;
+  decltype(&kavri_cwseg_recycle_utf8) recycle_utf8;
+};
+
+api_t g_api{};
+kavri_cwseg_handle_t *g_handle = nullptr;
+
+template <class F>
+bool Bind(void *library, const char *name, F &function) {
+  function = reinterpret_cast<F>(dlsym(library, name));
+  if (function == nullptr) std::fprintf(stderr, "%s: %s is not exported\n", KAVRI_CWSEG_SO, name);
+  return function != nullptr;
+}
+
+bool LoadApi() {
+  void *library = dlopen(KAVRI_CWSEG_SO, RTLD_NOW | RTLD_LOCAL);  // kept until exit
+  if (library == nullptr) {
+    std::fprintf(stderr, "%s\n", dlerror());
+    return false;
+  }
+  api_t &a = g_api;
+  const bool bound =
+      Bind(library, "kavri_cwseg_init", a.init) && Bind(library, "kavri_cwseg_destroy", a.destroy) &&
+      Bind(library, "kavri_cwseg_seg_ucs2_raw", a.seg_ucs2_raw) &&
+      Bind(library, "kavri_cwseg_seg_ucs2_to_utf8_raw", a.seg_ucs2_to_utf8_raw) &&
+      Bind(library, "kavri_cwseg_seg_utf8_raw", a.seg_utf8_raw) &&
+      Bind(library, "kavri_cwseg_seg_utf8_2_ucs2_raw", a.seg_utf8_2_ucs2_raw) &&
+      Bind(library, "kavri_cwseg_recycle_raw", a.recycle_raw) &&
+      Bind(library, "kavri_cwseg_recycle_utf8_raw", a.recycle_utf8_raw) &&
+      Bind(library, "kavri_cwseg_seg", a.seg) && Bind(library, "kavri_cwseg_seg_ucs2", a.seg_ucs2) &&
+      Bind(library, "kavri_cwseg_seg_ucs2_to_utf8", a.seg_ucs2_to_utf8) &&
+      Bind(library, "kavri_cwseg_seg_utf8", a.seg_utf8) &&
+      Bind(library, "kavri_cwseg_seg_utf8_2_ucs2", a.seg_utf8_2_ucs2) &&
+      Bind(library, "kavri_cwseg_recycle", a.recycle) &&
+      Bind(library, "kavri_cwseg_recycle_utf8", a.recycle_utf8);
+  return bound && a.init(KAVRI_CONF_DIR, nullptr, &g_handle) == 0;
+}
+
+using utf8_line_t = std::string;
+using ucs2_line_t = std::vector<uint16_t>;
+
+template <class Text>
+const Text &Line(size_t i);
+template <>
+const utf8_line_t &Line<utf8_line_t>(size_t i) {
+  return g_corpus->lines[i];
+}
+template <>
+const ucs2_line_t &Line<ucs2_line_t>(size_t i) {
+  return g_corpus->ucs2[i];
+}
+
+// One raw call on line i and its release; the words that came back.  Text
+// says which form of the line the call takes.
+template <auto Call, auto Release, class Text>
+int64_t RawCall(size_t i) {
+  const Text &text = Line<Text>(i);
+  kavri_cwseg_rawword_t *items = nullptr;
+  uint64_t count = 0;
+  if ((g_api.*Call)(g_handle, &kAllOff, text.data(), text.size(), &items, &count) != 0) return 0;
+  (g_api.*Release)(&items, count);
+  return static_cast<int64_t>(count);
+}
+
+// One word-frequency call and its release; the words counted.
+template <auto Call, auto Release, class Text>
+int64_t FrequencyCall(size_t i) {
+  const Text &text = Line<Text>(i);
+  kavri_cwseg_wordfreq_list_t *list = nullptr;
+  if ((g_api.*Call)(g_handle, &kAllOff, text.data(), text.size(), &list) != 0) return 0;
+  const int64_t words = list->sum_freq;
+  (g_api.*Release)(&list);
+  return words;
+}
+
+// ---------------------------------------------------------------------------
+// Benchmarks
+// ---------------------------------------------------------------------------
+
+void RunPasses(benchmark::State &state, work_t work) {
+  const size_t lines = g_corpus->lines.size();
+  int64_t words = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < lines; ++i) words += work(i);
+  }
+  state.SetBytesProcessed(state.iterations() * g_corpus->bytes);
+  state.SetItemsProcessed(words);
+}
+
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The work and the bare loop line by line, each timed on its own.  Whichever
+// runs second finds the line's dictionary entries in the cache, so the two
+// take turns going first.
+void RunPaired(benchmark::State &state, work_t work) {
+  const size_t lines = g_corpus->lines.size();
+  int64_t words = 0;
+  double own_total = 0, bare_total = 0;
+  for (auto _ : state) {
+    double own = 0;
+    for (size_t i = 0; i < lines; ++i) {
+      const bool bare_first = (i & 1) == 0;
+      const double t0 = ThreadSeconds();
+      if (bare_first) benchmark::DoNotOptimize(BareFriso(i));
+      else words += work(i);
+      const double t1 = ThreadSeconds();
+      if (bare_first) words += work(i);
+      else benchmark::DoNotOptimize(BareFriso(i));
+      const double t2 = ThreadSeconds();
+      own += bare_first ? t2 - t1 : t1 - t0;
+      bare_total += bare_first ? t1 - t0 : t2 - t1;
+    }
+    own_total += own;
+    state.SetIterationTime(own);
+  }
+  state.SetBytesProcessed(state.iterations() * g_corpus->bytes);
+  state.SetItemsProcessed(words);
+  state.counters["vs_bare"] = bare_total > 0 ? own_total / bare_total : 0;
+}
+
+// What a benchmark's ratio to the bare loop is held to.
+enum class goal_t { none, engine, utf8_call, ucs2_call };
+
+struct bench_t {
+  const char *name;
+  goal_t goal;
+  work_t work;
+};
+
+const bench_t kBenches[] = {
+    {"bare_friso", goal_t::none, BareFriso},
+    {"engine/RawSegmenting", goal_t::engine, EngineRaw},
+    {"engine/Segmenting", goal_t::engine, EngineFrequencies},
+    {"api/kavri_cwseg_seg_utf8_raw", goal_t::utf8_call,
+     RawCall<&api_t::seg_utf8_raw, &api_t::recycle_utf8_raw, utf8_line_t>},
+    {"api/kavri_cwseg_seg_utf8_2_ucs2_raw", goal_t::utf8_call,
+     RawCall<&api_t::seg_utf8_2_ucs2_raw, &api_t::recycle_raw, utf8_line_t>},
+    {"api/kavri_cwseg_seg_utf8", goal_t::utf8_call,
+     FrequencyCall<&api_t::seg_utf8, &api_t::recycle_utf8, utf8_line_t>},
+    {"api/kavri_cwseg_seg_utf8_2_ucs2", goal_t::utf8_call,
+     FrequencyCall<&api_t::seg_utf8_2_ucs2, &api_t::recycle, utf8_line_t>},
+    {"api/kavri_cwseg_seg_ucs2_raw", goal_t::ucs2_call,
+     RawCall<&api_t::seg_ucs2_raw, &api_t::recycle_raw, ucs2_line_t>},
+    {"api/kavri_cwseg_seg_ucs2_to_utf8_raw", goal_t::ucs2_call,
+     RawCall<&api_t::seg_ucs2_to_utf8_raw, &api_t::recycle_utf8_raw, ucs2_line_t>},
+    {"api/kavri_cwseg_seg", goal_t::ucs2_call,
+     FrequencyCall<&api_t::seg, &api_t::recycle, ucs2_line_t>},
+    {"api/kavri_cwseg_seg_ucs2", goal_t::ucs2_call,
+     FrequencyCall<&api_t::seg_ucs2, &api_t::recycle, ucs2_line_t>},
+    {"api/kavri_cwseg_seg_ucs2_to_utf8", goal_t::ucs2_call,
+     FrequencyCall<&api_t::seg_ucs2_to_utf8, &api_t::recycle_utf8, ucs2_line_t>},
+};
+
+constexpr work_t kUtf8Raw = RawCall<&api_t::seg_utf8_raw, &api_t::recycle_utf8_raw, utf8_line_t>;
+
+// Run on 1, 2, 4, ... threads up to the machine's.
+const bench_t kThreadBenches[] = {
+    {"mt/bare_friso", goal_t::none, BareFriso},
+    {"mt/kavri_cwseg_seg_utf8_raw", goal_t::utf8_call, kUtf8Raw},
+    {"mt/kavri_cwseg_seg_utf8", goal_t::utf8_call,
+     FrequencyCall<&api_t::seg_utf8, &api_t::recycle_utf8, utf8_line_t>},
+};
+
+void RegisterAll() {
+  for (const bench_t &bench : kBenches) {
+    if (bench.goal == goal_t::none) {
+      benchmark::RegisterBenchmark(bench.name, RunPasses, bench.work)
+          ->Unit(benchmark::kMillisecond);
+    } else {
+      benchmark::RegisterBenchmark(bench.name, RunPaired, bench.work)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  const int most = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (const bench_t &bench : kThreadBenches) {
+    benchmark::RegisterBenchmark(bench.name, RunPasses, bench.work)
+        ->ThreadRange(1, most)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Ratios
+// ---------------------------------------------------------------------------
+
+// Keeps, by benchmark name and thread count, the best bytes per second over
+// the repetitions (CPU time for bare_friso, the call's own CPU time for the
+// paired ones, wall time for mt/; the best run is the least disturbed) and
+// every repetition's vs_bare.
+class collecting_reporter_t : public benchmark::ConsoleReporter {
+ public:
+  collecting_reporter_t() : ConsoleReporter(OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      result_t &result = results_[{run.run_name.function_name, run.threads}];
+      if (const auto rate = run.counters.find("bytes_per_second"); rate != run.counters.end()) {
+        result.best_rate = std::max(result.best_rate, static_cast<double>(rate->second.value));
+      }
+      if (const auto ratio = run.counters.find("vs_bare"); ratio != run.counters.end()) {
+        result.ratios.push_back(ratio->second.value);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // Best bytes per second, or 0 when the benchmark did not run.
+  double Rate(const std::string &name, int64_t threads) const {
+    const auto found = results_.find({name, threads});
+    return found == results_.end() ? 0.0 : found->second.best_rate;
+  }
+  // Median vs_bare, or 0 when there is none.
+  double PairedRatio(const std::string &name) const {
+    const auto found = results_.find({name, 1});
+    if (found == results_.end() || found->second.ratios.empty()) return 0.0;
+    std::vector<double> ratios = found->second.ratios;
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    return n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+  }
+  std::vector<int64_t> Threads(const std::string &name) const {
+    std::vector<int64_t> counts;
+    for (const auto &[key, value] : results_) {
+      if (key.first == name) counts.push_back(key.second);
+    }
+    return counts;
+  }
+
+ private:
+  struct result_t {
+    double best_rate = 0;
+    std::vector<double> ratios;
+  };
+  std::map<std::pair<std::string, int64_t>, result_t> results_;
+};
+
+double GoalOf(goal_t goal) {
+  switch (goal) {
+    case goal_t::engine: return 1.05;
+    case goal_t::utf8_call: return 1.05;
+    case goal_t::ucs2_call: return 1.10;
+    case goal_t::none: break;
+  }
+  return 0;
+}
+
+constexpr double kScalingGoal = 0.85;
+
+void PrintRatios(const collecting_reporter_t &results) {
+  const double bare = results.Rate("bare_friso", 1);
+  std::printf("\nTime per byte over the bare friso loop, one thread (MB = 10^6 bytes)\n"
+              "  paired: median vs_bare; best/best: bare_friso's best run over this one's\n");
+  std::printf("%-40s %10s %8s %10s %8s\n", "benchmark", "MB/s", "paired", "best/best", "goal");
+  for (const bench_t &bench : kBenches) {
+    const double rate = results.Rate(bench.name, 1);
+    if (rate == 0) continue;
+    if (bench.goal == goal_t::none) {
+      std::printf("%-40s %10.3f %8s\n", bench.name, rate / 1e6, "1.000");
+      continue;
+    }
+    const double paired = results.PairedRatio(bench.name);
+    const double goal = GoalOf(bench.goal);
+    char unpaired[16] = "-";
+    if (bare != 0) std::snprintf(unpaired, sizeof unpaired, "%.3f", bare / rate);
+    std::printf("%-40s %10.3f %8.3f %10s  <= %.2f %s\n", bench.name, rate / 1e6, paired,
+                unpaired, goal, paired <= goal ? "met" : "MISSED");
+  }
+
+  std::printf("\nThread scaling (wall time, best run): throughput at N / (N x throughput at 1);"
+              " last column: time per byte over the bare loop at N\n");
+  std::printf("%-40s %7s %10s %10s %12s\n", "benchmark", "threads", "MB/s", "scaling",
+              "vs bare at N");
+  for (const bench_t &bench : kThreadBenches) {
+    const double one = results.Rate(bench.name, 1);
+    for (int64_t n : results.Threads(bench.name)) {
+      const double rate = results.Rate(bench.name, n);
+      const double scaling = one == 0 ? 0 : rate / (static_cast<double>(n) * one);
+      const double bare_n = results.Rate("mt/bare_friso", n);
+      char versus[16] = "-";
+      if (bare_n != 0) std::snprintf(versus, sizeof versus, "%.3f", bare_n / rate);
+      std::printf("%-40s %7lld %10.3f %10.3f %12s  goal >= %.2f %s\n", bench.name,
+                  static_cast<long long>(n), rate / 1e6, scaling, versus, kScalingGoal,
+                  scaling >= kScalingGoal ? "met" : "MISSED");
+    }
+  }
+}
+
+// Lines where the exported call's words differ in number from friso's on
+// the line as it stands: normalisation dropped a blank that friso counted.
+void ReportNormalisationDifferences() {
+  size_t differing = 0;
+  for (size_t i = 0; i < g_corpus->lines.size(); ++i) {
+    if (BareFriso(i) != kUtf8Raw(i)) ++differing;
+  }
+  std::printf("lines: %zu, UTF-8 bytes per pass: %lld, lines whose word count the "
+              "normalisation changes: %zu\n",
+              g_corpus->lines.size(), static_cast<long long>(g_corpus->bytes), differing);
+}
+
+bool HasFlag(int argc, char **argv, const char *prefix) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  // Defaults for a shared machine, each unless given: whole passes for at
+  // least a second, five repetitions in random order, the best one counts.
+  std::vector<char *> args(argv, argv + argc);
+  char min_time[] = "--benchmark_min_time=1";
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  if (!HasFlag(argc, argv, "--benchmark_min_time")) args.push_back(min_time);
+  if (!HasFlag(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions);
+  if (!HasFlag(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleaving);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+
+  if (count > 2 || (count == 2 && std::strncmp(args[1], "--", 2) == 0)) {
+    std::fprintf(stderr, "usage: %s [benchmark flags] [utf8-file]\n", args[0]);
+    return 2;
+  }
+  const std::string path = count == 2 ? args[1] : KAVRI_BENCH_CORPUS;
+  static corpus_t corpus;  // the registered benchmarks read it until the end
+  if (!LoadCorpus(path, corpus)) {
+    std::fprintf(stderr, "cannot read lines of UTF-8 text from %s\n", path.c_str());
+    return 1;
+  }
+  g_corpus = &corpus;
+
+  g_mgr = kavri_singleton_t<kavri_cwseg_algimpl_mgr_t>::GetInstance(KAVRI_CONF_DIR);
+  if (g_mgr == nullptr || !g_mgr->IsReady()) {
+    std::fprintf(stderr, "engine not ready with %s\n", KAVRI_CONF_DIR);
+    return 1;
+  }
+  g_friso = kavri_singleton_t<kavri_friso_init_t>::GetInstance(nullptr);
+  if (!LoadApi()) return 1;
+
+  ReportNormalisationDifferences();
+  RegisterAll();
+  collecting_reporter_t reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintRatios(reporter);
+  g_api.destroy(&g_handle);
+  benchmark::Shutdown();
+  return 0;
+}
