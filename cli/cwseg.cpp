@@ -31,8 +31,8 @@ std::string Refusal(const piece_t &piece, status_t status) {
 
 int Run(const settings_t &settings) {
   std::string error;
-  const auto segmenter = segmenter_t::Open(settings.config_dir, settings.replace_invalid,
-                                           settings.filters, error);
+  const auto segmenter =
+      segmenter_t::Open(settings.config_dir, settings.replace_invalid, settings.filters, error);
   if (!segmenter) {
     Complain(error);
     return kExitInputError;
@@ -87,10 +87,16 @@ int main(int argc, char **argv) {
   using namespace cwseg;
   const command_t command = ParseCommandLine(argc, argv);
   switch (command.action) {
-    case action_t::help: PrintHelp(); return 0;
-    case action_t::version: PrintVersion(); return 0;
-    case action_t::usage_error: return kExitUsage;
-    case action_t::run: break;
+    case action_t::help:
+      PrintHelp();
+      return 0;
+    case action_t::version:
+      PrintVersion();
+      return 0;
+    case action_t::usage_error:
+      return kExitUsage;
+    case action_t::run:
+      break;
   }
   return Run(command.settings);
 }

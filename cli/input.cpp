@@ -100,8 +100,7 @@ void AppendLines(const Text &text, const std::string &source, std::vector<piece_
 }
 
 template <class Text>
-void AppendPieces(Text text, const std::string &source, bool lines,
-                  std::vector<piece_t> &pieces) {
+void AppendPieces(Text text, const std::string &source, bool lines, std::vector<piece_t> &pieces) {
   if (lines) {
     AppendLines(text, source, pieces);
   } else if (!text.empty()) {
@@ -132,8 +131,7 @@ file_pieces_t ReadPieces(const std::string &name, input_encoding from, bool line
     result.error = source + ": UTF-16 text with an odd number of bytes";
     return result;
   }
-  AppendPieces(DecodeUtf16(bytes, from == input_encoding::utf16le), source, lines,
-               result.pieces);
+  AppendPieces(DecodeUtf16(bytes, from == input_encoding::utf16le), source, lines, result.pieces);
   return result;
 }
 

@@ -44,29 +44,34 @@ command_t UsageError() {
   return command_t{action_t::usage_error, {}};
 }
 
-command_t BadValue(const char *option, const char *value, const char *expected) {
-  std::fprintf(stderr, "%s: invalid argument '%s' for '--%s'\nValid arguments are: %s\n",
-               kProgram, value, option, expected);
-  return UsageError();
-}
+template <class T>
+struct named_t {
+  const char *name;
+  T value;
+};
 
-bool Is(const char *value, const char *name) { return strcasecmp(value, name) == 0; }
+const named_t<input_encoding> kEncodings[] = {{"utf-8", input_encoding::utf8},
+                                              {"utf-16le", input_encoding::utf16le},
+                                              {"utf-16be", input_encoding::utf16be},
+                                              {"auto", input_encoding::auto_detect}};
+const named_t<output_format> kFormats[] = {
+    {"text", output_format::text}, {"tsv", output_format::tsv}, {"json", output_format::json}};
 
-bool ParseEncoding(const char *value, input_encoding &from) {
-  if (Is(value, "auto")) from = input_encoding::auto_detect;
-  else if (Is(value, "utf-8")) from = input_encoding::utf8;
-  else if (Is(value, "utf-16le")) from = input_encoding::utf16le;
-  else if (Is(value, "utf-16be")) from = input_encoding::utf16be;
-  else return false;
-  return true;
-}
-
-bool ParseFormat(const char *value, output_format &format) {
-  if (Is(value, "text")) format = output_format::text;
-  else if (Is(value, "tsv")) format = output_format::tsv;
-  else if (Is(value, "json")) format = output_format::json;
-  else return false;
-  return true;
+// Looks `value` up among `names`, ignoring case; on failure says what the
+// option takes.
+template <class T, size_t N>
+bool Lookup(const char *option, const char *value, const named_t<T> (&names)[N], T &out) {
+  std::string valid;
+  for (const named_t<T> &entry : names) {
+    if (strcasecmp(value, entry.name) == 0) {
+      out = entry.value;
+      return true;
+    }
+    valid += std::string(valid.empty() ? "" : ", ") + "'" + entry.name + "'";
+  }
+  std::fprintf(stderr, "%s: invalid argument '%s' for '--%s'\nValid arguments are: %s\n", kProgram,
+               value, option, valid.c_str());
+  return false;
 }
 
 // The library appends "friso.ini" to the directory as it stands.
@@ -91,9 +96,12 @@ fs::path ExecutableDir() {
 command_t ParseCommandLine(int argc, char **argv) {
   // getopt_long prefixes its messages with argv[0]; a private copy of the
   // vector lets them say "cwseg:" whatever path the program was run by.
-  std::vector<char *> args(argv, argv + argc);
   std::string program = kProgram;
+  std::vector<char *> args(argv, argv + argc);
+  if (args.empty()) args.push_back(nullptr);  // run with no argv[0] at all
   args[0] = program.data();
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
 
   command_t command;
   settings_t &settings = command.settings;
@@ -101,17 +109,17 @@ command_t ParseCommandLine(int argc, char **argv) {
   int opt;
   while ((opt = getopt_long(argc, args.data(), "rlf:F:c:hV", kLongOptions, nullptr)) != -1) {
     switch (opt) {
-      case 'r': settings.raw = true; break;
-      case 'l': settings.lines = true; break;
+      case 'r':
+        settings.raw = true;
+        break;
+      case 'l':
+        settings.lines = true;
+        break;
       case 'f':
-        if (!ParseEncoding(optarg, settings.from)) {
-          return BadValue("from", optarg, "'utf-8', 'utf-16le', 'utf-16be', 'auto'");
-        }
+        if (!Lookup("from", optarg, kEncodings, settings.from)) return UsageError();
         break;
       case 'F':
-        if (!ParseFormat(optarg, settings.format)) {
-          return BadValue("format", optarg, "'text', 'tsv', 'json'");
-        }
+        if (!Lookup("format", optarg, kFormats, settings.format)) return UsageError();
         break;
       case 'c':
         if (*optarg == '\0') {
@@ -120,16 +128,29 @@ command_t ParseCommandLine(int argc, char **argv) {
         }
         settings.config_dir = AsDirectory(optarg);
         break;
-      case kClrDigit: settings.filters.clr_digit = 1; break;
-      case kClrAlpha: settings.filters.clr_alpha = 1; break;
-      case kClrAlnum: settings.filters.clr_alnum = 1; break;
-      case kReplaceInvalid: settings.replace_invalid = true; break;
-      case 'h': command.action = action_t::help; return command;
-      case 'V': command.action = action_t::version; return command;
-      default: return UsageError();  // getopt_long has said what is wrong
+      case kClrDigit:
+        settings.filters.clr_digit = 1;
+        break;
+      case kClrAlpha:
+        settings.filters.clr_alpha = 1;
+        break;
+      case kClrAlnum:
+        settings.filters.clr_alnum = 1;
+        break;
+      case kReplaceInvalid:
+        settings.replace_invalid = true;
+        break;
+      case 'h':
+        command.action = action_t::help;
+        return command;
+      case 'V':
+        command.action = action_t::version;
+        return command;
+      default:
+        return UsageError();  // getopt_long has said what is wrong
     }
   }
-  settings.files.assign(args.begin() + optind, args.end());
+  settings.files.assign(args.begin() + optind, args.begin() + argc);
   if (settings.files.empty()) settings.files.emplace_back("-");
   if (settings.config_dir.empty()) settings.config_dir = DefaultConfigDir();
   return command;

@@ -32,10 +32,18 @@ std::string Escaped(const std::string &text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
           out += "\\x";
@@ -199,9 +207,12 @@ class json_report_t : public writer_t {
 
 std::unique_ptr<report_t> MakeReport(const report_shape_t &shape, std::FILE *out) {
   switch (shape.format) {
-    case output_format::tsv: return std::make_unique<tsv_report_t>(shape, out);
-    case output_format::json: return std::make_unique<json_report_t>(shape, out);
-    case output_format::text: break;
+    case output_format::tsv:
+      return std::make_unique<tsv_report_t>(shape, out);
+    case output_format::json:
+      return std::make_unique<json_report_t>(shape, out);
+    case output_format::text:
+      break;
   }
   return std::make_unique<text_report_t>(shape, out);
 }

@@ -92,8 +92,8 @@ status_t segmenter_t::SegmentUtf8(const std::string &text, bool raw, segmented_t
     kavri_cscvt_dest_recycle(&units);
     return Run(kUtf8Calls, text.data(), text.size(), raw, out);
   }
-  if (!replacing_ ||
-      kavri_cscvt_utf8_to_unicode(replacing_.get(), text.data(), text.size(), &units, &count) != 0) {
+  if (!replacing_ || kavri_cscvt_utf8_to_unicode(replacing_.get(), text.data(), text.size(), &units,
+                                                 &count) != 0) {
     return status_t::ill_formed;
   }
   const units_ptr repaired(units);

@@ -41,8 +41,7 @@ class segmenter_t {
   // it cannot be had.  With replace_invalid ill-formed text is segmented
   // with U+FFFD instead of being refused.
   static std::optional<segmenter_t> Open(const std::string &conf_dir, bool replace_invalid,
-                                         const kavri_cwseg_options_t &filters,
-                                         std::string &error);
+                                         const kavri_cwseg_options_t &filters, std::string &error);
 
   status_t Segment(const piece_text_t &text, bool raw, segmented_t &out) const;
 
@@ -55,11 +54,10 @@ class segmenter_t {
   };
 
   status_t SegmentUtf8(const std::string &text, bool raw, segmented_t &out) const;
-  status_t SegmentUtf16(const uint16_t *units, uint64_t count, bool raw,
-                        segmented_t &out) const;
+  status_t SegmentUtf16(const uint16_t *units, uint64_t count, bool raw, segmented_t &out) const;
   template <class Calls>
-  status_t Run(const Calls &calls, const typename Calls::char_type *text, uint64_t length,
-               bool raw, segmented_t &out) const;
+  status_t Run(const Calls &calls, const typename Calls::char_type *text, uint64_t length, bool raw,
+               segmented_t &out) const;
 
   // Declared before the handle, which keeps a pointer to it: destroyed after.
   std::unique_ptr<void, context_deleter_t> replacing_;  // null: strict

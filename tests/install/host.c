@@ -2,11 +2,10 @@
  * handle, one sentence segmented into its words in order and into its word
  * frequencies.  The configuration directory is argv[1], or the one that the
  * build names with KAVRI_HOST_CONF_DIR. */
-#include <stdio.h>
-#include <string.h>
-
 #include <kavri_cscvt.h>
 #include <kavri_cwseg.h>
+#include <stdio.h>
+#include <string.h>
 
 int main(int argc, char **argv) {
 #ifdef KAVRI_HOST_CONF_DIR
