@@ -99,11 +99,24 @@ void AppendLines(const Text &text, const std::string &source, std::vector<piece_
   }
 }
 
+// A text file's last line ends with a terminator that belongs to the file,
+// not to the text: without this, every file would end in a word "\n".
+template <class Text>
+void DropFinalLineEnd(Text &text) {
+  using unit_t = typename Text::value_type;
+  if (text.empty() || text.back() != static_cast<unit_t>('\n')) return;
+  text.pop_back();
+  if (!text.empty() && text.back() == static_cast<unit_t>('\r')) text.pop_back();
+}
+
 template <class Text>
 void AppendPieces(Text text, const std::string &source, bool lines, std::vector<piece_t> &pieces) {
   if (lines) {
     AppendLines(text, source, pieces);
-  } else if (!text.empty()) {
+    return;
+  }
+  DropFinalLineEnd(text);
+  if (!text.empty()) {
     pieces.push_back(piece_t{source, 0, std::move(text)});
   }
 }

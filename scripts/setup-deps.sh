@@ -7,6 +7,7 @@ packages=(
   libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev valgrind
+  python3
 )
 missing=()
 for p in "${packages[@]}"; do

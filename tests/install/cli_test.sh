@@ -38,9 +38,9 @@ printf 'say "hi" \\ back\x01slash' >escapes.txt
 # Every case whose arguments ask for json must print one valid document.
 cases=$(cat <<'EOF_CASES'
 frequency table sorted, most frequent first | 0 | out   | freq  pos  word\n   4    0  。\n   4    0  了 | sample.txt
-frequency summary                 | 0 | out   | total 59, distinct 43, max 4\n | sample.txt
+frequency summary                 | 0 | out   | total 58, distinct 42, max 4\n | sample.txt
 raw words in text order           | 0 | out   | pos  word\n  0  今天\n  0  上午\n  0  ， | --raw sample.txt
-final line break is a word        | 0 | out   | \n  0  \\n\n | --raw sample.txt
+final line break is no word      | 0 | out!  | \\n | --raw sample.txt
 standard input when no file       | 0 | out   |   3    0  讲座 | <sample.txt
 standard input as -               | 0 | out   | pos  word\n  0  今天 | --raw - <sample.txt
 lines are labelled pieces         | 0 | out   | ==> sample.txt:3 <==\npos  word\n  0  并 | --raw --lines sample.txt
@@ -52,7 +52,7 @@ tsv labels several files          | 0 | out   | source\tword\tfreq\tpos\n | -F t
 tsv labels a file's rows          | 0 | out   | \nle.txt\t讲座\t3\t0\n | -F tsv sample.txt le.txt
 tsv escapes words                 | 0 | out   | \\\\\t0\n | -F tsv --raw escapes.txt
 json frequencies                  | 0 | out   | {"word": "讲座", "freq": 3, "pos": 0} | --format json sample.txt
-json totals                       | 0 | out   | "count": 43, "sum_freq": 59, "max_freq": 4 | -F json sample.txt
+json totals                       | 0 | out   | "count": 42, "sum_freq": 58, "max_freq": 4 | -F json sample.txt
 json raw lines                    | 0 | out   | {"source": "sample.txt", "line": 4, "words": [ | -F json --raw --lines sample.txt
 json escapes quotes              | 0 | out   | {"word": "\\"", "pos": 0},\n      {"word": "hi", | -F json --raw escapes.txt
 json escapes backslash            | 0 | out   | {"word": "\\\\", "pos": 0} | -F json --raw escapes.txt
