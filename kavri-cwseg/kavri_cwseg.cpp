@@ -71,10 +71,12 @@ constexpr char kInitFunction[] = "kavri_cwseg_init";
 // Serialises the whole engine step of kavri_cwseg_init.  A manager that is
 // not ready is released by the call that obtained it; holding this lock
 // from obtaining to releasing keeps every other call from reading a manager
-// that is about to go.  Taken before the singletons' own locks.
+// that is about to go.  Taken before the singletons' own locks.  Never
+// destroyed, like theirs: an out-of-memory exit happens while it is held.
 kavri_mutex_t &InitLock() {
-  static kavri_mutex_t lock;
-  return lock;
+  alignas(kavri_mutex_t) static unsigned char storage[sizeof(kavri_mutex_t)];
+  static kavri_mutex_t *const lock = ::new (storage) kavri_mutex_t;
+  return *lock;
 }
 
 // The ready engine manager, building it from ini_dir when there is none; NULL

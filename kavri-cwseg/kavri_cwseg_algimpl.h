@@ -128,9 +128,12 @@ class kavri_singleton_t {
   kavri_singleton_t() = default;
 
  private:
+  // Never destroyed, so that it lives as long as the process: an
+  // out-of-memory exit runs the destructors of statics while it is held.
   static kavri_mutex_t &Lock() {
-    static kavri_mutex_t lock;
-    return lock;
+    alignas(kavri_mutex_t) static unsigned char storage[sizeof(kavri_mutex_t)];
+    static kavri_mutex_t *const lock = ::new (storage) kavri_mutex_t;
+    return *lock;
   }
   static inline std::atomic<T *> instance_{nullptr};
 };

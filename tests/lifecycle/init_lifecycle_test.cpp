@@ -1,0 +1,331 @@
+// kavri_cwseg_init and kavri_cwseg_destroy (spec Parts 1.1, 2.2): arguments,
+// the one load of friso.ini, the joining of the directory and the file name,
+// and the engine that every handle shares.
+// Every scenario that needs an engine not yet built runs in a forked child.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lifecycle_support.h"
+
+namespace {
+
+using namespace lifecycle;
+
+// A text that friso splits into several words.
+constexpr char kSample[] = "中华人民共和国成立了。我们在北京学习 hello 2024";
+
+// Segments kSample through the handle and releases the result: proves that
+// the handle reaches a working engine.
+void ExpectHandleSegments(kavri_cwseg_handle_t *handle) {
+  kavri_cwseg_rawword_t *items = nullptr;
+  uint64_t count = 0;
+  ASSERT_EQ(
+      kavri_cwseg_seg_utf8_raw(handle, nullptr, kSample, std::strlen(kSample), &items, &count), 0);
+  ASSERT_NE(items, nullptr);
+  EXPECT_GT(count, 1u);
+  EXPECT_EQ(kavri_cwseg_recycle_utf8_raw(&items, count), 0);
+  EXPECT_EQ(items, nullptr);
+}
+
+// A handle variable that holds something; the call must not touch it.
+kavri_cwseg_handle_t *FakeHandle() {
+  static int dummy;
+  return reinterpret_cast<kavri_cwseg_handle_t *>(&dummy);
+}
+
+// Builds, under `base`, nested directories whose full path, with its trailing
+// separator, is exactly `length` characters long, and returns that path.
+std::string MakeDirOfLength(const std::string &base, size_t length) {
+  MakeDir(base);
+  std::string path = base + "/";
+  while (path.size() < length) {
+    const size_t rest = length - path.size();  // room for "name/"
+    const size_t name = rest <= 201 ? rest - 1 : 100;
+    path.append(name, 'a');
+    MakeDir(path);
+    path += '/';
+  }
+  return path;
+}
+
+class InitLifecycle : public ::testing::Test {
+ protected:
+  temp_dir_t tmp;
+  std::string EmptyDir() {  // a directory without friso.ini
+    const std::string dir = tmp.path() + "/empty";
+    if (!FileExists(dir)) MakeDir(dir);
+    return dir + "/";
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Arguments
+// ---------------------------------------------------------------------------
+
+TEST_F(InitLifecycle, NullPhandleIsRejected) {
+  RunInChild(
+      [] {
+        ResetLoadCounter();
+        EXPECT_EQ(kavri_cwseg_init(ConfDir().c_str(), nullptr, nullptr), -1);
+        EXPECT_FALSE(manager_singleton::Exists());
+        EXPECT_EQ(LoadCalls(), 0);
+      },
+      /*quiet_stderr=*/true);
+}
+
+TEST_F(InitLifecycle, OccupiedVariableIsRejectedAndEngineNotBuilt) {
+  RunInChild(
+      [] {
+        ResetLoadCounter();
+        kavri_cwseg_handle_t *handle = FakeHandle();
+        EXPECT_EQ(kavri_cwseg_init(ConfDir().c_str(), nullptr, &handle), -1);
+        EXPECT_EQ(handle, FakeHandle());
+        EXPECT_FALSE(manager_singleton::Exists());
+        EXPECT_FALSE(friso_singleton::Exists());
+        EXPECT_EQ(LoadCalls(), 0);
+      },
+      /*quiet_stderr=*/true);
+}
+
+TEST_F(InitLifecycle, OccupiedVariableIsRejectedOnceEngineIsReady) {
+  RunInChild([] {
+    ResetLoadCounter();
+    kavri_cwseg_handle_t *handle = nullptr;
+    ASSERT_EQ(kavri_cwseg_init(ConfDir().c_str(), nullptr, &handle), 0);
+    kavri_cwseg_handle_t *const first = handle;
+    EXPECT_EQ(kavri_cwseg_init(ConfDir().c_str(), nullptr, &handle), -1);
+    EXPECT_EQ(handle, first);
+    EXPECT_EQ(LoadCalls(), 1);
+    ExpectHandleSegments(handle);
+    EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// The directory string and the path of friso.ini
+// ---------------------------------------------------------------------------
+
+// One first kavri_cwseg_init in a fresh process.  `dir` is the argument,
+// `cwd` (when not empty) the child's working directory, `loads` the path that
+// must reach friso ("" for no call at all).
+struct dir_case_t {
+  const char *name;
+  std::string dir;
+  std::string cwd;
+  int expect;
+  std::string loads;
+};
+
+TEST_F(InitLifecycle, DirectoryStringIsJoinedUnchanged) {
+  const std::string t = tmp.path();
+  // "abc" has its file beside it: "<t>/abcfriso.ini".
+  MakeDir(t + "/abc");
+  CopyFile(ConfFile(), t + "/abcfriso.ini");
+  // "xyz" has its file only inside it, where a separator would lead.
+  MakeDir(t + "/xyz");
+  CopyFile(ConfFile(), t + "/xyz/friso.ini");
+  // A working directory with friso.ini, for the empty string.
+  MakeDir(t + "/cwd");
+  CopyFile(ConfFile(), t + "/cwd/friso.ini");
+  // 1014 characters: "<dir>friso.ini" and its NUL just fill 1024.
+  const std::string fits = MakeDirOfLength(t + "/fit", 1014);
+  CopyFile(ConfFile(), fits + "friso.ini");
+  // 1015 characters: refused.  "friso.in" is what a cut path would name.
+  const std::string too_long = MakeDirOfLength(t + "/long", 1015);
+  CopyFile(ConfFile(), too_long + "friso.ini");
+  CopyFile(ConfFile(), too_long + "friso.in");
+  ASSERT_EQ(fits.size(), 1014u);
+  ASSERT_EQ(too_long.size(), 1015u);
+  ASSERT_FALSE(HasFatalFailure());
+
+  const std::vector<dir_case_t> cases = {
+      {"conf dir with its separator", ConfDir(), "", 0, ConfFile()},
+      {"dir without friso.ini", EmptyDir(), "", -1, EmptyDir() + "friso.ini"},
+      {"no separator, file beside the dir", t + "/abc", "", 0, t + "/abcfriso.ini"},
+      {"no separator, file only inside the dir", t + "/xyz", "", -1, t + "/xyzfriso.ini"},
+      {"empty string, cwd holds friso.ini", "", t + "/cwd", 0, "friso.ini"},
+      {"empty string, cwd without friso.ini", "", EmptyDir(), -1, "friso.ini"},
+      {"1014 characters", fits, "", 0, fits + "friso.ini"},
+      {"1015 characters", too_long, "", -1, ""},
+  };
+  for (const dir_case_t &c : cases) {
+    SCOPED_TRACE(c.name);
+    RunInChild(
+        [&c] {
+          ResetLoadCounter();
+          if (!c.cwd.empty()) {
+            ASSERT_EQ(chdir(c.cwd.c_str()), 0) << c.cwd;
+          }
+          kavri_cwseg_handle_t *handle = nullptr;
+          EXPECT_EQ(kavri_cwseg_init(c.dir.c_str(), nullptr, &handle), c.expect);
+          EXPECT_EQ(LoadCalls(), c.loads.empty() ? 0 : 1);
+          EXPECT_EQ(FirstLoadPath(), c.loads);
+          EXPECT_EQ(manager_singleton::Exists(), c.expect == 0);
+          if (c.expect == 0) {
+            ASSERT_NE(handle, nullptr);
+            ExpectHandleSegments(handle);
+            EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
+          } else {
+            EXPECT_EQ(handle, nullptr);
+          }
+        },
+        /*quiet_stderr=*/c.loads.empty());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The one load of friso.ini
+// ---------------------------------------------------------------------------
+
+TEST_F(InitLifecycle, FailedLoadIsFinal) {
+  const std::string bad = EmptyDir();
+  RunInChild([&bad] {
+    ResetLoadCounter();
+    kavri_cwseg_handle_t *handle = nullptr;
+    EXPECT_EQ(kavri_cwseg_init(bad.c_str(), nullptr, &handle), -1);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_FALSE(manager_singleton::Exists());
+    // The failed friso singleton stays, not ready.
+    ASSERT_TRUE(friso_singleton::Exists());
+    EXPECT_FALSE(friso_singleton::GetInstance(nullptr)->IsReady());
+
+    // The good directory cannot help any more: no second load.
+    EXPECT_EQ(kavri_cwseg_init(ConfDir().c_str(), nullptr, &handle), -1);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(kavri_cwseg_init(ConfDir().c_str(), nullptr, &handle), -1);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_FALSE(manager_singleton::Exists());
+    EXPECT_EQ(LoadCalls(), 1);
+    EXPECT_EQ(FirstLoadPath(), bad + "friso.ini");
+  });
+}
+
+// Spec Part 2.2: only a load result of exactly 1 makes the engine ready.
+TEST_F(InitLifecycle, OnlyLoadResultOneIsReady) {
+  for (const int forced : {0, 2, -1, INT_MAX, INT_MIN + 1}) {
+    SCOPED_TRACE("load result " + std::to_string(forced));
+    RunInChild([forced] {
+      ResetLoadCounter();
+      ForceLoadResult(forced);
+      kavri_cwseg_handle_t *handle = nullptr;
+      EXPECT_EQ(kavri_cwseg_init(ConfDir().c_str(), nullptr, &handle), -1);
+      EXPECT_EQ(handle, nullptr);
+      EXPECT_EQ(LoadCalls(), 1);
+      EXPECT_FALSE(manager_singleton::Exists());
+      ClearForcedLoadResult();
+    });
+  }
+  RunInChild([] {
+    ResetLoadCounter();
+    ForceLoadResult(1);
+    kavri_cwseg_handle_t *handle = nullptr;
+    EXPECT_EQ(kavri_cwseg_init(ConfDir().c_str(), nullptr, &handle), 0);
+    EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
+    ClearForcedLoadResult();
+  });
+}
+
+TEST_F(InitLifecycle, LaterHandlesShareTheFirstEngine) {
+  const std::string bad = EmptyDir();
+  RunInChild([&bad] {
+    ResetLoadCounter();
+    EXPECT_FALSE(manager_singleton::Exists());
+    int ctx_a = 0, ctx_b = 0;
+    kavri_cwseg_handle_t *a = nullptr;
+    kavri_cwseg_handle_t *b = nullptr;
+    kavri_cwseg_handle_t *c = nullptr;
+    ASSERT_EQ(kavri_cwseg_init(ConfDir().c_str(), &ctx_a, &a), 0);
+    EXPECT_TRUE(manager_singleton::Exists());
+    // The second directory holds no friso.ini: it is never looked at.
+    ASSERT_EQ(kavri_cwseg_init(bad.c_str(), &ctx_b, &b), 0);
+    ASSERT_EQ(kavri_cwseg_init("", nullptr, &c), 0);
+    EXPECT_EQ(LoadCalls(), 1);
+    EXPECT_EQ(FirstLoadPath(), ConfFile());
+
+    EXPECT_NE(a, b);
+    EXPECT_NE(b, c);
+    EXPECT_NE(a, c);
+    kavri_cwseg_algimpl_mgr_t *const mgr = manager_singleton::GetInstance(nullptr);
+    ASSERT_NE(mgr, nullptr);
+    EXPECT_TRUE(mgr->IsReady());
+    EXPECT_EQ(View(a)->mgr, mgr);
+    EXPECT_EQ(View(b)->mgr, mgr);
+    EXPECT_EQ(View(c)->mgr, mgr);
+    // Each handle keeps its own converter context, exactly as passed.
+    EXPECT_EQ(View(a)->conv_ctx, &ctx_a);
+    EXPECT_EQ(View(b)->conv_ctx, &ctx_b);
+    EXPECT_EQ(View(c)->conv_ctx, nullptr);
+    ExpectHandleSegments(b);
+
+    EXPECT_EQ(kavri_cwseg_destroy(&a), 0);
+    EXPECT_EQ(kavri_cwseg_destroy(&b), 0);
+    EXPECT_EQ(kavri_cwseg_destroy(&c), 0);
+  });
+}
+
+TEST_F(InitLifecycle, EngineOutlivesEveryHandle) {
+  const std::string bad = EmptyDir();
+  RunInChild([&bad] {
+    ResetLoadCounter();
+    kavri_cwseg_handle_t *a = nullptr;
+    kavri_cwseg_handle_t *b = nullptr;
+    ASSERT_EQ(kavri_cwseg_init(ConfDir().c_str(), nullptr, &a), 0);
+    ASSERT_EQ(kavri_cwseg_init(ConfDir().c_str(), nullptr, &b), 0);
+    kavri_cwseg_algimpl_mgr_t *const mgr = View(a)->mgr;
+    kavri_friso_init_t *const friso = friso_singleton::GetInstance(nullptr);
+    EXPECT_EQ(kavri_cwseg_destroy(&a), 0);
+    EXPECT_EQ(kavri_cwseg_destroy(&b), 0);
+
+    // Nothing went with the last handle.
+    EXPECT_TRUE(manager_singleton::Exists());
+    EXPECT_TRUE(friso_singleton::Exists());
+    EXPECT_EQ(manager_singleton::GetInstance(nullptr), mgr);
+    EXPECT_EQ(friso_singleton::GetInstance(nullptr), friso);
+
+    // A new handle comes at once, from any directory, without a new load.
+    kavri_cwseg_handle_t *c = nullptr;
+    ASSERT_EQ(kavri_cwseg_init(bad.c_str(), nullptr, &c), 0);
+    EXPECT_EQ(View(c)->mgr, mgr);
+    EXPECT_EQ(LoadCalls(), 1);
+    ExpectHandleSegments(c);
+    EXPECT_EQ(kavri_cwseg_destroy(&c), 0);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// kavri_cwseg_destroy
+// ---------------------------------------------------------------------------
+
+TEST_F(InitLifecycle, DestroyOnNothingDoesNothing) {
+  RunInChild(
+      [] {
+        EXPECT_EQ(kavri_cwseg_destroy(nullptr), 0);
+        kavri_cwseg_handle_t *handle = nullptr;
+        EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_FALSE(manager_singleton::Exists());
+      },
+      /*quiet_stderr=*/true);
+}
+
+TEST_F(InitLifecycle, DestroyTwiceThroughOneVariable) {
+  RunInChild([] {
+    kavri_cwseg_handle_t *handle = nullptr;
+    ASSERT_EQ(kavri_cwseg_init(ConfDir().c_str(), nullptr, &handle), 0);
+    kavri_cwseg_handle_t *copy = handle;
+    EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(kavri_cwseg_destroy(nullptr), 0);
+    EXPECT_TRUE(manager_singleton::GetInstance(nullptr)->IsReady());
+    (void)copy;  // freed: never used again
+  });
+}
+
+}  // namespace
