@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <random>
@@ -274,25 +275,50 @@ std::vector<CharT> ModelNormalize(const std::vector<CharT> &source, bool wide) {
   return out;
 }
 
-// Random texts over an alphabet crowded with the characters that decide.
+// Random texts of up to `max_length` characters over `alphabet`.
 template <class CharT>
-void CompareWithModel(const std::vector<CharT> &alphabet, bool wide) {
+void CompareWithModel(const std::vector<CharT> &alphabet, bool wide, size_t max_length) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 20000; ++round) {
-    std::vector<CharT> text(1 + rng() % 24);
+    std::vector<CharT> text(1 + rng() % max_length);
     for (CharT &c : text) c = alphabet[rng() % alphabet.size()];
     ASSERT_EQ(Normalize(text), ModelNormalize(text, wide)) << "round " << round;
   }
 }
 
+// Both alphabets are crowded with the characters that decide; the sparse one
+// also has long runs without any, as real text does.
 TEST(Normalizer, AgreesWithThePlainRulesOnRandomText) {
-  const std::u16string wide = u" \t\v\f\r\n.a1中一億０ａ\0"s;
-  CompareWithModel(ToUnits(wide), true);
-  Bytes narrow = ToUtf8(wide);
-  for (const unsigned char high : {0x80, 0xA0, 0x8A, 0xB0, 0xAE, 0xE1, 0xFF}) {
-    narrow.push_back(static_cast<char>(high));
+  const std::u16string dense = u" \t\v\f\r\n.a1中一億０ａ\0"s;
+  const std::u16string sparse = dense + u"abcdefghijklmnopqrstuvwxyz中文字词句段落篇章";
+  for (const std::u16string &alphabet : {dense, sparse}) {
+    CompareWithModel(ToUnits(alphabet), true, 80);
+    Bytes narrow = ToUtf8(alphabet);
+    for (const unsigned char high : {0x80, 0xA0, 0x8A, 0xB0, 0xAE, 0xE1, 0xFF}) {
+      narrow.push_back(static_cast<char>(high));
+    }
+    CompareWithModel(narrow, false, 80);
   }
-  CompareWithModel(narrow, false);
+}
+
+TEST(Normalizer, AgreesWithThePlainRulesOnTheCorpus) {
+  std::ifstream in(KAVRI_CORPUS_DIR "/news-msr.utf8", std::ios::binary);
+  const Bytes corpus{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(corpus.size(), 1000u) << "corpus missing";
+  EXPECT_EQ(Normalize(corpus), ModelNormalize(corpus, false));
+
+  // The same text as 16-bit units (all of it is in the BMP).
+  Units units;
+  for (size_t i = 0; i < corpus.size();) {
+    const unsigned char lead = static_cast<unsigned char>(corpus[i]);
+    ASSERT_LT(lead, 0xF0) << "beyond the BMP at " << i;
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+    uint32_t c = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
+    for (size_t k = 1; k < length; ++k) c = (c << 6) | (corpus[i + k] & 0x3F);
+    units.push_back(static_cast<uint16_t>(c));
+    i += length;
+  }
+  EXPECT_EQ(Normalize(units), ModelNormalize(units, true));
 }
 
 }  // namespace
