@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -32,7 +33,7 @@ inline const kavri_cwseg_algimpl_mgr_t &Manager() {
   static const kavri_cwseg_algimpl_mgr_t *mgr =
       kavri_singleton_t<kavri_cwseg_algimpl_mgr_t>::GetInstance(KAVRI_CONF_DIR);
   if (mgr == nullptr || !mgr->IsReady()) {
-    ADD_FAILURE() << "engine not ready with " << KAVRI_CONF_DIR;
+    std::fprintf(stderr, "engine not ready with %s\n", KAVRI_CONF_DIR);
     std::abort();
   }
   return *mgr;
