@@ -14,9 +14,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <type_traits>
 #include <vector>
+
+#if defined(_MSC_VER) && defined(_M_X64) && !defined(__GNUC__)
+#include <intrin.h>
+#endif
 
 enum class kavri_cwseg_char_class_t : uint8_t { none, line_break, blank, numeral, letter, dot };
 
@@ -39,10 +44,15 @@ constexpr kavri_cwseg_char_class_t ClassifyAscii(uint32_t c) noexcept {
   return cls::none;
 }
 
-// Only line breaks and blanks are ever dropped, and all of them lie below 0x21.
-constexpr bool MayBeDropped(uint32_t c) noexcept {
-  return c <= 0x20 && (c == 0x20 || (c >= 0x09 && c <= 0x0D));
-}
+// The class of every byte value, bytes 0x80 and above in none: one load where
+// the tests above would be a chain of branches.
+struct byte_classes_t {
+  kavri_cwseg_char_class_t of[256] = {};
+  constexpr byte_classes_t() {
+    for (uint32_t c = 0; c < 0x80; ++c) of[c] = ClassifyAscii(c);
+  }
+};
+inline constexpr byte_classes_t kByteClasses{};
 
 // The Chinese numerals counted as numerals in 16-bit text, sorted by value.
 inline constexpr uint16_t kChineseNumerals[] = {
@@ -57,7 +67,7 @@ template <>
 struct kavri_cwseg_char_traits_t<uint16_t> {
   static kavri_cwseg_char_class_t Classify(uint16_t c) noexcept {
     using cls = kavri_cwseg_char_class_t;
-    if (c < 0x80) return kavri_cwseg_detail::ClassifyAscii(c);
+    if (c < 0x80) return kavri_cwseg_detail::kByteClasses.of[c];
     if (c >= 0xFF10 && c <= 0xFF19) return cls::numeral;
     if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A)) return cls::letter;
     const auto &numerals = kavri_cwseg_detail::kChineseNumerals;
@@ -71,9 +81,7 @@ struct kavri_cwseg_char_traits_t<uint16_t> {
 template <>
 struct kavri_cwseg_char_traits_t<char> {
   static kavri_cwseg_char_class_t Classify(char c) noexcept {
-    const signed char value = static_cast<signed char>(c);
-    return value < 0 ? kavri_cwseg_char_class_t::none
-                     : kavri_cwseg_detail::ClassifyAscii(static_cast<uint32_t>(value));
+    return kavri_cwseg_detail::kByteClasses.of[static_cast<unsigned char>(c)];
   }
 };
 
@@ -94,23 +102,98 @@ class kavri_cwseg_normalizer_t {
  private:
   using cls = kavri_cwseg_char_class_t;
 
-  static size_t NormalizeInto(const CharT *source, size_t n, CharT *out) {
-    size_t kept = 0;
-    out[kept++] = source[0];
-    for (size_t i = 1; i + 1 < n; ++i) {
-      const CharT cur = source[i];
-      if (!kavri_cwseg_detail::MayBeDropped(static_cast<std::make_unsigned_t<CharT>>(cur)) ||
-          Survives(Classify(cur), Classify(out[kept - 1]), Classify(source[i + 1]))) {
-        out[kept++] = cur;
-      }
-    }
-    if (n >= 2) out[kept++] = source[n - 1];
-    return kept;
+  // Text is read in blocks of eight bytes, one character a lane, where a
+  // 64-bit word holds the lanes in text order.
+#if (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) || defined(_MSC_VER)
+  static constexpr bool kBlocks = true;
+#else
+  static constexpr bool kBlocks = false;
+#endif
+  static constexpr size_t kLanes = sizeof(uint64_t) / sizeof(CharT);
+  static constexpr int kLaneBits = 8 * sizeof(CharT);
+  static constexpr uint64_t kLaneOnes = ~uint64_t{0} / ((uint64_t{1} << kLaneBits) - 1);
+  static constexpr uint64_t kLaneHighBits = kLaneOnes << (kLaneBits - 1);
+
+  // The high bit of every lane that holds a character below 0x21, where all
+  // line breaks and blanks lie.  No carry crosses lanes.
+  static uint64_t LowLanes(uint64_t block) noexcept {
+    const uint64_t low_bits = block & ~kLaneHighBits;
+    const uint64_t at_least_0x21 = low_bits + kLaneOnes * (kLaneHighBits / kLaneOnes - 0x21);
+    return ~(at_least_0x21 | block) & kLaneHighBits;
+  }
+
+  // The lowest flagged lane; its flag is cleared.
+  static size_t TakeLowestLane(uint64_t &flags) noexcept {
+#if defined(__GNUC__)
+    const size_t bit = static_cast<size_t>(__builtin_ctzll(flags));
+#elif defined(_MSC_VER) && defined(_M_X64)
+    unsigned long bit;
+    _BitScanForward64(&bit, flags);
+#else
+    size_t bit = 0;
+    while (((flags >> bit) & 1) == 0) ++bit;
+#endif
+    flags &= flags - 1;
+    return bit / kLaneBits;
   }
 
   static cls Classify(CharT c) noexcept { return traits::Classify(c); }
 
-  static bool Survives(cls cur, cls prev, cls next) noexcept {
+  // Decides interior characters one at a time and appends those that stay.
+  // Every character that is not decided stays, so the last one kept before
+  // source[i] is source[i - 1] unless that one was decided too.
+  struct decider_t {
+    size_t decided;    // the latest decided position (0: the first, kept)
+    cls decided_prev;  // the class of the last character kept up to there
+
+    void Decide(const CharT *source, size_t i, CharT *out, size_t &kept) noexcept {
+      const cls cur = Classify(source[i]);
+      // A select, not a branch: which way it goes follows the text.
+      const uint8_t chained = static_cast<uint8_t>(0u - static_cast<uint8_t>(decided + 1 == i));
+      const cls prev = static_cast<cls>(
+          (static_cast<uint8_t>(decided_prev) & chained) |
+          (static_cast<uint8_t>(Classify(source[i - 1])) & static_cast<uint8_t>(~chained)));
+      const bool keep = kKeeps.at[Index(cur, prev, Classify(source[i + 1]))];
+      out[kept] = source[i];
+      kept += keep;
+      decided = i;
+      decided_prev = keep ? cur : prev;
+    }
+  };
+
+  static size_t NormalizeInto(const CharT *source, size_t n, CharT *out) {
+    size_t kept = 0;
+    out[kept++] = source[0];
+    decider_t decider{0, Classify(source[0])};
+    // The interior is [1, last).  A block without a character below 0x21 is
+    // copied whole; in the others those characters are decided one by one
+    // and the runs between them copied.  Each copy writes a whole block at
+    // `kept`, so the blocks stop one block before `last`.
+    const size_t last = n - 1;
+    size_t i = 1;
+    if constexpr (kBlocks) {
+      for (; i + 2 * kLanes <= last; i += kLanes) {
+        uint64_t block;
+        std::memcpy(&block, source + i, sizeof block);
+        uint64_t flags = LowLanes(block);
+        size_t from = 0;
+        while (flags != 0) {
+          const size_t lane = TakeLowestLane(flags);
+          std::memcpy(out + kept, source + i + from, sizeof block);
+          kept += lane - from;
+          decider.Decide(source, i + lane, out, kept);
+          from = lane + 1;
+        }
+        std::memcpy(out + kept, source + i + from, sizeof block);
+        kept += kLanes - from;
+      }
+    }
+    for (; i < last; ++i) decider.Decide(source, i, out, kept);
+    if (n >= 2) out[kept++] = source[n - 1];
+    return kept;
+  }
+
+  static constexpr bool Survives(cls cur, cls prev, cls next) noexcept {
     if (cur == cls::line_break) {
       if (next == cls::line_break) return false;
       return (prev == cls::numeral && next == cls::numeral) || prev == cls::dot;
@@ -122,6 +205,24 @@ class kavri_cwseg_normalizer_t {
     }
     return true;
   }
+
+  // Survives for every three classes, looked up rather than branched on.
+  static constexpr size_t kClasses = 6;
+  static_assert(static_cast<size_t>(cls::dot) + 1 == kClasses, "every class has a row");
+  static constexpr size_t Index(cls cur, cls prev, cls next) noexcept {
+    return (static_cast<size_t>(cur) * kClasses + static_cast<size_t>(prev)) * kClasses +
+           static_cast<size_t>(next);
+  }
+  struct survives_table_t {
+    bool at[kClasses * kClasses * kClasses] = {};
+    constexpr survives_table_t() {
+      for (size_t c = 0; c < kClasses; ++c)
+        for (size_t p = 0; p < kClasses; ++p)
+          for (size_t x = 0; x < kClasses; ++x)
+            at[Index(cls(c), cls(p), cls(x))] = Survives(cls(c), cls(p), cls(x));
+    }
+  };
+  static constexpr survives_table_t kKeeps{};
 };
 
 #endif  // KAVRI_CWSEG_NORMALIZER_H
