@@ -178,6 +178,22 @@ struct friso_task_deleter_t {
 };
 using friso_task_ptr = std::unique_ptr<friso_task_entry, friso_task_deleter_t>;
 
+// friso copies each character into the 7-byte `buffer` at the end of its
+// task, as many bytes as the first byte has leading one bits, and a NUL after
+// them.  A 0xFF byte (ill-formed UTF-8) makes that 8 bytes and a NUL, one past
+// the task's block.  The task is one plain heap block that friso_free_task
+// frees whole, so it is grown to keep those writes, and the strlen that reads
+// them back, inside it.
+constexpr size_t kTaskHeadroom = 8;
+
+friso_task_ptr NewTask(const oom_lines_t &lines) {
+  friso_task_entry *task = friso_new_task();
+  if (task == nullptr) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.task);
+  void *grown = std::realloc(task, sizeof(friso_task_entry) + kTaskHeadroom);
+  if (grown == nullptr) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.task);
+  return friso_task_ptr(static_cast<friso_task_entry *>(grown));
+}
+
 // Copies friso's current token into a record that owns its word.  The copy
 // stops at the token's NUL and never reads past `length`.
 kavri_cwseg_token_t MakeToken(const friso_token_entry &source, const oom_lines_t &lines) {
@@ -197,8 +213,7 @@ kavri_cwseg_token_t MakeToken(const friso_token_entry &source, const oom_lines_t
 template <class Store>
 void ForEachKeptToken(const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options,
                       const char *text, const oom_lines_t &lines, Store store) {
-  friso_task_ptr task(friso_new_task());
-  if (!task) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.task);
+  friso_task_ptr task = NewTask(lines);
   // friso only reads the text, but its signature is not const.
   friso_set_text(task.get(), const_cast<char *>(text));
 

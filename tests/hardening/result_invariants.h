@@ -1,0 +1,296 @@
+// The invariants that every segmentation result must hold, whatever the
+// input: shared by the bad-input table (bad_input_test) and the fuzz target
+// (fuzz/segment_fuzz.cpp).  Every check returns an empty string when the
+// result is sound, or a description of the first violation.
+//
+// "Well-formed engine text" is the condition under which words must be
+// well-formed: the text that friso sees (the normalised host text, up to its
+// first NUL) is well-formed UTF-8.  EngineTextWellFormed works it out from the
+// host's text the same way the library prepares it.
+#ifndef KAVRI_HARDENING_RESULT_INVARIANTS_H
+#define KAVRI_HARDENING_RESULT_INVARIANTS_H
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kavri_cwseg.h"
+#include "kavri_cwseg_normalizer.h"
+
+namespace kavri_hardening {
+
+enum class encoding_t { ucs2, utf8 };
+
+// ---------------------------------------------------------------------------
+// Encodings
+// ---------------------------------------------------------------------------
+
+// Well-formed UTF-8 as the Unicode standard's table of byte sequences has it:
+// no overlong forms, no surrogates, nothing above U+10FFFF.
+inline bool IsWellFormedUtf8(const unsigned char *s, size_t n) {
+  size_t i = 0;
+  while (i < n) {
+    const unsigned c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (n - i < len) return false;
+    if (s[i + 1] < lo || s[i + 1] > hi) return false;
+    for (size_t k = 2; k < len; ++k) {
+      if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+// Every surrogate in a pair, high then low.
+inline bool IsWellFormedUtf16(const uint16_t *s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const bool high = (s[i] & 0xFC00u) == 0xD800u;
+    const bool low = (s[i] & 0xFC00u) == 0xDC00u;
+    if (low) return false;
+    if (high) {
+      if (i + 1 >= n || (s[i + 1] & 0xFC00u) != 0xDC00u) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+// Well-formed UTF-16 as UTF-8, written here rather than taken from the
+// converter under test.
+inline std::string Utf16ToUtf8(const uint16_t *s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t cp = s[i];
+    if ((cp & 0xFC00u) == 0xD800u && i + 1 < n) {
+      cp = 0x10000u + ((cp - 0xD800u) << 10) + (s[++i] - 0xDC00u);
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// What the engine sees
+// ---------------------------------------------------------------------------
+
+// UCS-2 host text as the library prepares it: swapped when it starts with
+// 0xFFFE, then normalised.
+inline std::vector<uint16_t> PreparedUcs2(const uint16_t *text, size_t n) {
+  std::vector<uint16_t> source(text, text + n);
+  if (n != 0 && source[0] == 0xFFFE) {
+    for (uint16_t &unit : source) unit = static_cast<uint16_t>((unit << 8) | (unit >> 8));
+  }
+  std::vector<uint16_t> work;
+  if (n != 0) kavri_cwseg_normalizer_t<uint16_t>::Normalizing(source.data(), n, work);
+  return work;
+}
+
+// UTF-8 host text as the engine reads it: normalised, up to its first NUL.
+inline std::string PreparedUtf8(const char *text, size_t n) {
+  std::vector<char> work;
+  if (n != 0) kavri_cwseg_normalizer_t<char>::Normalizing(text, n, work);
+  return std::string(work.data(), strnlen(work.data(), work.size()));
+}
+
+// Whether the UTF-16 host text converts at all with a strict context: the
+// converter refuses the whole text when any of it is ill-formed.
+inline bool Ucs2Convertible(const uint16_t *text, size_t n, bool replacing) {
+  if (replacing) return true;
+  const std::vector<uint16_t> work = PreparedUcs2(text, n);
+  return IsWellFormedUtf16(work.data(), work.size());
+}
+
+// Whether friso is handed well-formed UTF-8.  A converted UCS-2 text always
+// is (strict conversion refuses anything else; replacing conversion repairs).
+inline bool EngineTextWellFormed(encoding_t in, const void *text, size_t n) {
+  if (in == encoding_t::ucs2) return true;
+  const std::string seen = PreparedUtf8(static_cast<const char *>(text), n);
+  return IsWellFormedUtf8(reinterpret_cast<const unsigned char *>(seen.data()), seen.size());
+}
+
+// ---------------------------------------------------------------------------
+// Words
+// ---------------------------------------------------------------------------
+
+// A word as comparable UTF-8 bytes: UTF-8 words up to their NUL (that is how
+// the engine orders and counts them), UCS-2 words converted.
+inline std::string WordKey(encoding_t out, const void *word, uint32_t length) {
+  if (out == encoding_t::utf8) return std::string(static_cast<const char *>(word));
+  return Utf16ToUtf8(static_cast<const uint16_t *>(word), length);
+}
+
+// Every unit is ASCII and passes `accept`.  Units of 0x80 and above never do
+// (in the "C" locale that the library leaves alone), so one test serves both
+// word encodings.
+template <class Unit, class Accept>
+bool EveryUnit(const Unit *word, size_t length, Accept accept) {
+  for (size_t i = 0; i < length; ++i) {
+    const uint32_t unit = word[i];
+    if (unit >= 0x80 || !accept(static_cast<int>(unit))) return false;
+  }
+  return true;
+}
+
+// Whether `options` would have dropped this word.
+template <class Unit>
+bool OptionsDrop(const kavri_cwseg_options_t *options, const Unit *word, size_t length) {
+  if (options == nullptr) return false;
+  const auto digit = [](int c) { return std::isdigit(c) || c == '.'; };
+  const auto alpha = [](int c) { return std::isalpha(c) != 0; };
+  const auto alnum = [](int c) { return std::isalnum(c) || c == '.'; };
+  return (options->clr_digit != 0 && EveryUnit(word, length, digit)) ||
+         (options->clr_alpha != 0 && EveryUnit(word, length, alpha)) ||
+         (options->clr_alnum != 0 && EveryUnit(word, length, alnum));
+}
+
+// The checks of one word; `where` names it in the description.
+inline std::string CheckWord(encoding_t out, const void *word, uint32_t length, uint32_t pos,
+                             bool well_formed, const kavri_cwseg_options_t *options,
+                             const std::string &where) {
+  if (word == nullptr) return where + ": word is NULL";
+  if (pos > 255) return where + ": pos above 255";
+  if (length > 255) return where + ": length above 255";
+  if (out == encoding_t::utf8) {
+    const auto *bytes = static_cast<const unsigned char *>(word);
+    if (bytes[length] != 0) return where + ": UTF-8 word not NUL-terminated at its length";
+    const size_t text_len = std::strlen(static_cast<const char *>(word));
+    if (well_formed && text_len != length) return where + ": NUL inside a well-formed word";
+    if (well_formed && !IsWellFormedUtf8(bytes, length)) return where + ": ill-formed UTF-8";
+    if (OptionsDrop(options, bytes, text_len)) return where + ": word kept against the options";
+  } else {
+    const auto *units = static_cast<const uint16_t *>(word);
+    if (units[length] != 0) return where + ": UCS-2 word not terminated at its length";
+    // Strict conversion refuses ill-formed words, replacing conversion
+    // repairs them: a UCS-2 word that reached the host is always well-formed.
+    if (!IsWellFormedUtf16(units, length)) return where + ": ill-formed UTF-16";
+    if (OptionsDrop(options, units, length)) return where + ": word kept against the options";
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Results
+// ---------------------------------------------------------------------------
+
+inline std::string CheckRaw(encoding_t out, const kavri_cwseg_rawword_t *items, uint64_t count,
+                            bool well_formed, const kavri_cwseg_options_t *options) {
+  if (items == nullptr) return "raw: items NULL on success";
+  if (count == 0) return "raw: empty result on success";
+  for (uint64_t i = 0; i < count; ++i) {
+    const kavri_cwseg_rawword_t &item = items[i];
+    std::string bad = CheckWord(out, item.word, item.length, item.pos, well_formed, options,
+                                "raw item " + std::to_string(i));
+    if (!bad.empty()) return bad;
+  }
+  return {};
+}
+
+inline std::string CheckFrequencies(encoding_t out, const kavri_cwseg_wordfreq_list_t *list,
+                                    bool well_formed, const kavri_cwseg_options_t *options) {
+  if (list == nullptr) return "freq: record NULL on success";
+  if ((list->count == 0) != (list->items == nullptr)) return "freq: count 0 <=> items NULL broken";
+  uint32_t max = 0, sum = 0;
+  std::string previous;
+  for (uint32_t i = 0; i < list->count; ++i) {
+    const kavri_cwseg_wordfreq_t &item = list->items[i];
+    const std::string where = "freq item " + std::to_string(i);
+    std::string bad = CheckWord(out, item.word, item.length, item.pos, well_formed, options, where);
+    if (!bad.empty()) return bad;
+    if (item.freq == 0) return where + ": freq 0";
+    max = std::max(max, item.freq);
+    sum += item.freq;  // modulo 2^32, as the record counts
+    // Distinct ill-formed words may convert to the same U+FFFD words, so the
+    // order is only checked where every word is what the engine produced.
+    if (out == encoding_t::utf8 || well_formed) {
+      const std::string key = WordKey(out, item.word, item.length);
+      // std::string compares as unsigned char.
+      if (i != 0 && !(previous < key)) return where + ": not strictly ascending";
+      previous = key;
+    }
+  }
+  if (list->max_freq != max) return "freq: max_freq is not the largest freq";
+  if (list->sum_freq != sum) return "freq: sum_freq is not the sum";
+  return {};
+}
+
+// The raw and the word-frequency call of one encoding pair, on the same text
+// and options, describe the same words.
+inline std::string CheckAgreement(encoding_t out, int32_t raw_rc,
+                                  const kavri_cwseg_rawword_t *items, uint64_t count,
+                                  int32_t freq_rc, const kavri_cwseg_wordfreq_list_t *list,
+                                  bool well_formed) {
+  if (freq_rc != 0) {
+    return raw_rc == 0 ? "agreement: raw succeeded, frequencies failed" : std::string();
+  }
+  if (list->count == 0) {
+    return raw_rc == 0 ? "agreement: raw found words, frequencies none" : std::string();
+  }
+  if (raw_rc != 0) return "agreement: frequencies found words, raw failed";
+  // sum_freq counts modulo 2^32.
+  if (static_cast<uint32_t>(count) != list->sum_freq) return "agreement: raw count is not sum_freq";
+
+  // Repaired words (U+FFFD) say nothing about which engine word they came
+  // from, so only the totals are compared for them.
+  if (out == encoding_t::ucs2 && !well_formed) return {};
+
+  // Occurrences and first part-of-speech per word, as the raw call saw them.
+  struct seen_t {
+    uint32_t occurrences = 0;
+    uint32_t first_pos = 0;
+  };
+  std::map<std::string, seen_t> raw_words;
+  for (uint64_t i = 0; i < count; ++i) {
+    seen_t &seen = raw_words[WordKey(out, items[i].word, items[i].length)];
+    if (seen.occurrences++ == 0) seen.first_pos = items[i].pos;
+  }
+  if (raw_words.size() != list->count) return "agreement: distinct raw words differ from count";
+  for (uint32_t i = 0; i < list->count; ++i) {
+    const kavri_cwseg_wordfreq_t &item = list->items[i];
+    const auto raw = raw_words.find(WordKey(out, item.word, item.length));
+    if (raw == raw_words.end()) return "agreement: a counted word is not among the raw words";
+    if (raw->second.occurrences != item.freq) return "agreement: freq differs from occurrences";
+    if (raw->second.first_pos != item.pos) return "agreement: pos is not the first occurrence's";
+  }
+  return {};
+}
+
+}  // namespace kavri_hardening
+
+#endif  // KAVRI_HARDENING_RESULT_INVARIANTS_H
