@@ -56,10 +56,25 @@ bool kavri_mutex_t::Unlock() noexcept { return created_ && pthread_mutex_unlock(
 // Token records, word classes and the filter step
 // ---------------------------------------------------------------------------
 
-bool kavri_cwseg_token_less_t::operator()(const kavri_cwseg_token_t &a,
-                                          const kavri_cwseg_token_t &b) const noexcept {
-  // strcmp compares as unsigned char, and a proper prefix orders first.
-  return std::strcmp(a.word, b.word) < 0;
+void *kavri_cwseg_node_arena_t::AllocateInNewBlock(size_t bytes) {
+  size_t block_bytes = next_block_bytes_;
+  if (bytes > block_bytes - kBlockHeader) {
+    if (bytes > SIZE_MAX - kBlockHeader) throw std::bad_alloc();
+    block_bytes = bytes + kBlockHeader;
+  }
+  void *memory = std::malloc(block_bytes);
+  if (memory == nullptr) throw std::bad_alloc();
+  block_t *block = static_cast<block_t *>(memory);
+  block->next = blocks_;
+  blocks_ = block;
+  if (++block_count_ >= kSmallBlocks && next_block_bytes_ < kLargestBlockBytes) {
+    next_block_bytes_ *= 2;
+  }
+
+  char *start = static_cast<char *>(memory) + kBlockHeader;
+  next_ = start + bytes;
+  end_ = static_cast<char *>(memory) + block_bytes;
+  return start;
 }
 
 namespace {
@@ -72,25 +87,42 @@ bool EveryByte(const char *text, Accept accept) {
   return true;
 }
 
+template <class Accept>
+bool EveryByte(kavri_cwseg_word_view_t text, Accept accept) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text.bytes);
+  for (const unsigned char *end = p + text.size; p != end; ++p) {
+    if (!accept(*p)) return false;
+  }
+  return true;
+}
+
+bool IsDigitOrDot(unsigned char c) { return std::isdigit(c) || c == '.'; }
+bool IsAlpha(unsigned char c) { return std::isalpha(c) != 0; }
+bool IsAlnumOrDot(unsigned char c) { return std::isalnum(c) || c == '.'; }
+
+template <class Text>
+bool OptionsDrop(const kavri_cwseg_options_t *options, Text word) {
+  if (options == nullptr) return false;
+  if (options->clr_digit != 0 && EveryByte(word, IsDigitOrDot)) return true;
+  if (options->clr_alpha != 0 && EveryByte(word, IsAlpha)) return true;
+  return options->clr_alnum != 0 && EveryByte(word, IsAlnumOrDot);
+}
+
 }  // namespace
 
-bool kavri_cwseg_is_all_digits(const char *text) noexcept {
-  return EveryByte(text, [](unsigned char c) { return std::isdigit(c) || c == '.'; });
-}
+bool kavri_cwseg_is_all_digits(const char *text) noexcept { return EveryByte(text, IsDigitOrDot); }
 
-bool kavri_cwseg_is_all_alpha(const char *text) noexcept {
-  return EveryByte(text, [](unsigned char c) { return std::isalpha(c) != 0; });
-}
+bool kavri_cwseg_is_all_alpha(const char *text) noexcept { return EveryByte(text, IsAlpha); }
 
-bool kavri_cwseg_is_all_alnum(const char *text) noexcept {
-  return EveryByte(text, [](unsigned char c) { return std::isalnum(c) || c == '.'; });
-}
+bool kavri_cwseg_is_all_alnum(const char *text) noexcept { return EveryByte(text, IsAlnumOrDot); }
 
 bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options, const char *word) noexcept {
-  if (options == nullptr) return false;
-  if (options->clr_digit != 0 && kavri_cwseg_is_all_digits(word)) return true;
-  if (options->clr_alpha != 0 && kavri_cwseg_is_all_alpha(word)) return true;
-  return options->clr_alnum != 0 && kavri_cwseg_is_all_alnum(word);
+  return OptionsDrop(options, word);
+}
+
+bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options,
+                              kavri_cwseg_word_view_t word) noexcept {
+  return OptionsDrop(options, word);
 }
 
 // ---------------------------------------------------------------------------
@@ -194,22 +226,24 @@ friso_task_ptr NewTask(const oom_lines_t &lines) {
   return friso_task_ptr(static_cast<friso_task_entry *>(grown));
 }
 
-// Copies friso's current token into a record that owns its word.  The copy
-// stops at the token's NUL and never reads past `length`.
-kavri_cwseg_token_t MakeToken(const friso_token_entry &source, const oom_lines_t &lines) {
+// Copies friso's current token, whose text is `text`, into a record that
+// owns its word: the text, then NULs up to and including byte `length`.
+kavri_cwseg_token_t MakeToken(const friso_token_entry &source, kavri_cwseg_word_view_t text,
+                              const oom_lines_t &lines) {
   kavri_cwseg_token_t token;
   token.length = source.length;
   token.pos = static_cast<uint8_t>(source.pos);
   token.word = static_cast<char *>(std::malloc(size_t{token.length} + 1));
   if (token.word == nullptr) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.word);
-  const size_t copied = strnlen(source.word, token.length);
-  std::memcpy(token.word, source.word, copied);
-  std::memset(token.word + copied, 0, size_t{token.length} + 1 - copied);
+  std::memcpy(token.word, text.bytes, text.size);
+  std::memset(token.word + text.size, 0, size_t{token.length} + 1 - text.size);
   return token;
 }
 
 // Drives one friso task over `text` and hands every word that the options
-// keep to `store`, which takes over its buffer.  Dropped words are freed here.
+// keep to `store`, as friso's token and its text: the bytes before its NUL,
+// never more than `length`.  Words are copied out only by `store`, so a
+// dropped word is never copied.
 template <class Store>
 void ForEachKeptToken(const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options,
                       const char *text, const oom_lines_t &lines, Store store) {
@@ -220,13 +254,11 @@ void ForEachKeptToken(const kavri_friso_init_t *friso_init, const kavri_cwseg_op
   friso_t friso = friso_init->Friso();
   friso_config_t config = friso_init->Config();
   while (config->next_token(friso, config, task.get()) != nullptr) {
-    kavri_cwseg_token_t token = MakeToken(*task->token, lines);
-    if (kavri_cwseg_options_drop(options, token.word)) {
-      std::free(token.word);
-      continue;
-    }
+    const friso_token_entry &source = *task->token;
+    const kavri_cwseg_word_view_t word{source.word, strnlen(source.word, source.length)};
+    if (kavri_cwseg_options_drop(options, word)) continue;
     try {
-      store(token);
+      store(source, word);
     } catch (const std::bad_alloc &) {
       ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.container);
     }
@@ -248,14 +280,17 @@ kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_friso_t::Segmenting(
   kavri_cwseg_freq_map_ptr map(new (std::nothrow) kavri_cwseg_freq_map_t);
   if (!map) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.container);
 
-  ForEachKeptToken(friso_init, options, text, lines, [&map](const kavri_cwseg_token_t &token) {
-    // The key stays that of the first occurrence; a repeat only counts.
-    auto [entry, inserted] = map->try_emplace(token, 1u);
-    if (!inserted) {
-      ++entry->second;
-      std::free(token.word);
-    }
-  });
+  ForEachKeptToken(friso_init, options, text, lines,
+                   [&map, &lines](const friso_token_entry &source, kavri_cwseg_word_view_t word) {
+                     // A repeat only counts; the key stays the first occurrence's record,
+                     // and only that occurrence is copied.
+                     const auto entry = map->lower_bound(word);
+                     if (entry != map->end() && !map->key_comp()(word, entry->first)) {
+                       ++entry->second;
+                       return;
+                     }
+                     map->emplace_hint(entry, MakeToken(source, word, lines), 1u);
+                   });
   return map;
 }
 
@@ -272,8 +307,11 @@ kavri_cwseg_token_seq_ptr kavri_cwseg_algimpl_friso_t::RawSegmenting(
   kavri_cwseg_token_seq_ptr sequence(new (std::nothrow) kavri_cwseg_token_seq_t);
   if (!sequence) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.container);
 
-  ForEachKeptToken(friso_init, options, text, lines,
-                   [&sequence](const kavri_cwseg_token_t &token) { sequence->push_back(token); });
+  ForEachKeptToken(
+      friso_init, options, text, lines,
+      [&sequence, &lines](const friso_token_entry &source, kavri_cwseg_word_view_t word) {
+        sequence->push_back(MakeToken(source, word, lines));
+      });
   if (sequence->empty()) return nullptr;
   return sequence;
 }

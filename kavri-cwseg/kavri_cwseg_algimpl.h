@@ -13,6 +13,7 @@
 #define KAVRI_CWSEG_ALGIMPL_H
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstdint>
 #include <map>
@@ -151,18 +152,162 @@ struct kavri_cwseg_token_t {
   uint8_t pos = 0;
 };
 
+// A word's text where friso left it: `size` bytes, none of them NUL, with
+// no NUL required after them.
+struct kavri_cwseg_word_view_t {
+  const char *bytes = nullptr;
+  size_t size = 0;
+};
+
+// Byte order of a NUL-terminated text against another, or against a view
+// taken as a text of its bytes: negative, zero or positive as strcmp.  No
+// byte past either text's end is read.
+inline int kavri_cwseg_text_order(const char *a, const char *b) noexcept {
+  const unsigned char *x = reinterpret_cast<const unsigned char *>(a);
+  const unsigned char *y = reinterpret_cast<const unsigned char *>(b);
+  while (*x != 0 && *x == *y) {
+    ++x;
+    ++y;
+  }
+  return static_cast<int>(*x) - static_cast<int>(*y);
+}
+inline int kavri_cwseg_text_order(const char *a, kavri_cwseg_word_view_t b) noexcept {
+  const unsigned char *x = reinterpret_cast<const unsigned char *>(a);
+  const unsigned char *y = reinterpret_cast<const unsigned char *>(b.bytes);
+  // Equal bytes so far are not NUL, since the view holds none.
+  for (size_t i = 0; i < b.size; ++i) {
+    if (x[i] != y[i]) return static_cast<int>(x[i]) - static_cast<int>(y[i]);
+  }
+  return x[b.size];
+}
+
 // Orders records by word text alone, byte by byte as unsigned values, a text
-// before every longer text that it begins.
+// before every longer text that it begins.  Views order among them as the
+// records that would be made of them.
 struct kavri_cwseg_token_less_t {
-  bool operator()(const kavri_cwseg_token_t &a, const kavri_cwseg_token_t &b) const noexcept;
+  using is_transparent = void;
+
+  bool operator()(const kavri_cwseg_token_t &a, const kavri_cwseg_token_t &b) const noexcept {
+    return kavri_cwseg_text_order(a.word, b.word) < 0;
+  }
+  bool operator()(const kavri_cwseg_token_t &a, kavri_cwseg_word_view_t b) const noexcept {
+    return kavri_cwseg_text_order(a.word, b) < 0;
+  }
+  bool operator()(kavri_cwseg_word_view_t a, const kavri_cwseg_token_t &b) const noexcept {
+    return kavri_cwseg_text_order(b.word, a) > 0;
+  }
+};
+
+// Bump allocation for the nodes of one frequency map.  Nothing is handed
+// back before the arena goes, and then all at once.  The first nodes come
+// from storage inside the arena, the rest from heap blocks.  The storage and
+// the first blocks are kept under a kilobyte, which the C heap serves from
+// its per-thread cache; later blocks double up to a limit.  An exhausted
+// heap throws std::bad_alloc.
+class kavri_cwseg_node_arena_t {
+ public:
+  kavri_cwseg_node_arena_t() noexcept : next_(local_), end_(local_ + sizeof local_) {}
+  ~kavri_cwseg_node_arena_t() {
+    while (blocks_ != nullptr) {
+      block_t *next = blocks_->next;
+      std::free(blocks_);
+      blocks_ = next;
+    }
+  }
+  kavri_cwseg_node_arena_t(const kavri_cwseg_node_arena_t &) = delete;
+  kavri_cwseg_node_arena_t &operator=(const kavri_cwseg_node_arena_t &) = delete;
+
+  // `alignment` is a power of two no larger than std::max_align_t's.
+  void *Allocate(size_t bytes, size_t alignment) {
+    const size_t pad = static_cast<size_t>(0u - reinterpret_cast<uintptr_t>(next_)) & (alignment - 1);
+    if (static_cast<size_t>(end_ - next_) < pad || static_cast<size_t>(end_ - next_) - pad < bytes) {
+      return AllocateInNewBlock(bytes);
+    }
+    char *start = next_ + pad;
+    next_ = start + bytes;
+    return start;
+  }
+
+ private:
+  struct block_t {
+    block_t *next;
+  };
+  // Room before a block's first node; keeps the nodes maximally aligned.
+  static constexpr size_t kBlockHeader =
+      (sizeof(block_t) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+      alignof(std::max_align_t);
+  static constexpr size_t kLocalBytes = 896;
+  static constexpr size_t kSmallBlockBytes = 1008;
+  static constexpr size_t kSmallBlocks = 8;  // before the blocks grow
+  static constexpr size_t kLargestBlockBytes = 64 * 1024;
+
+  void *AllocateInNewBlock(size_t bytes);
+
+  alignas(std::max_align_t) char local_[kLocalBytes];
+  char *next_;
+  char *end_;
+  block_t *blocks_ = nullptr;  // owned, newest first; plain heap blocks
+  size_t next_block_bytes_ = kSmallBlockBytes;
+  size_t block_count_ = 0;
+};
+
+// Hands out a frequency map's nodes from the arena that lives with the map.
+template <class T>
+class kavri_cwseg_node_allocator_t {
+ public:
+  using value_type = T;
+  static_assert(alignof(T) <= alignof(std::max_align_t), "nodes are at most maximally aligned");
+
+  explicit kavri_cwseg_node_allocator_t(kavri_cwseg_node_arena_t &arena) noexcept
+      : arena_(&arena) {}
+  template <class U>
+  kavri_cwseg_node_allocator_t(const kavri_cwseg_node_allocator_t<U> &other) noexcept
+      : arena_(other.arena_) {}
+
+  T *allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T *>(arena_->Allocate(n * sizeof(T), alignof(T)));
+  }
+  // The arena takes everything back at once.
+  void deallocate(T * /*node*/, size_t /*n*/) noexcept {}
+
+  template <class U>
+  bool operator==(const kavri_cwseg_node_allocator_t<U> &other) const noexcept {
+    return arena_ == other.arena_;
+  }
+  template <class U>
+  bool operator!=(const kavri_cwseg_node_allocator_t<U> &other) const noexcept {
+    return arena_ != other.arena_;
+  }
+
+ private:
+  template <class U>
+  friend class kavri_cwseg_node_allocator_t;
+  kavri_cwseg_node_arena_t *arena_;
 };
 
 // Every kept word in the order friso produced it.  Owns the words of its
 // records until the caller takes them over; deleting it frees no word.
 using kavri_cwseg_token_seq_t = std::vector<kavri_cwseg_token_t>;
+// The arena of a frequency map, a base of its own so that it is built before
+// the tree and outlives it.
+struct kavri_cwseg_freq_map_arena_t {
+  kavri_cwseg_node_arena_t node_arena;
+};
+using kavri_cwseg_freq_tree_t =
+    std::map<kavri_cwseg_token_t, uint32_t, kavri_cwseg_token_less_t,
+             kavri_cwseg_node_allocator_t<std::pair<const kavri_cwseg_token_t, uint32_t>>>;
 // Every distinct kept word, keyed by its first occurrence, with its count.
-// Owns the words of its keys like the sequence does.
-using kavri_cwseg_freq_map_t = std::map<kavri_cwseg_token_t, uint32_t, kavri_cwseg_token_less_t>;
+// Owns the words of its keys like the sequence does.  Its nodes live in its
+// own arena, so it is neither copied nor moved.
+class kavri_cwseg_freq_map_t : private kavri_cwseg_freq_map_arena_t,
+                               public kavri_cwseg_freq_tree_t {
+ public:
+  kavri_cwseg_freq_map_t()
+      : kavri_cwseg_freq_tree_t(kavri_cwseg_token_less_t(), allocator_type(node_arena)) {}
+  kavri_cwseg_freq_map_t(const kavri_cwseg_freq_map_t &) = delete;
+  kavri_cwseg_freq_map_t &operator=(const kavri_cwseg_freq_map_t &) = delete;
+};
 
 using kavri_cwseg_token_seq_ptr = std::unique_ptr<kavri_cwseg_token_seq_t>;
 using kavri_cwseg_freq_map_ptr = std::unique_ptr<kavri_cwseg_freq_map_t>;
@@ -176,6 +321,9 @@ bool kavri_cwseg_is_all_alnum(const char *text) noexcept;   // isalnum or '.'
 // The filter step: true when the options drop the word.  NULL options drop
 // nothing.
 bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options, const char *word) noexcept;
+// The same for a word's text in place.
+bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options,
+                              kavri_cwseg_word_view_t word) noexcept;
 
 // ---------------------------------------------------------------------------
 // friso singleton
