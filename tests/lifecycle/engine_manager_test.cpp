@@ -1,5 +1,5 @@
 // The engine manager, the holder and the friso algorithm object as the
-// lifecycle sees them (spec Part 2.1): readiness, what a release takes with
+// lifecycle sees them: readiness, what a release takes with
 // it, and the two convenience operations Segment and RawSegment.
 // Every scenario that builds a singleton runs in a forked child.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// kavri_cwseg_init and kavri_cwseg_destroy (spec Parts 1.1, 2.2): arguments,
+// kavri_cwseg_init and kavri_cwseg_destroy: arguments,
 // the one load of friso.ini, the joining of the directory and the file name,
 // and the engine that every handle shares.
 // Every scenario that needs an engine not yet built runs in a forked child.
@@ -205,7 +205,7 @@ TEST_F(InitLifecycle, FailedLoadIsFinal) {
   });
 }
 
-// Spec Part 2.2: only a load result of exactly 1 makes the engine ready.
+// Only a load result of exactly 1 makes the engine ready.
 TEST_F(InitLifecycle, OnlyLoadResultOneIsReady) {
   for (const int forced : {0, 2, -1, INT_MAX, INT_MIN + 1}) {
     SCOPED_TRACE("load result " + std::to_string(forced));

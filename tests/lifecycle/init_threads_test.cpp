@@ -1,4 +1,4 @@
-// Many threads in kavri_cwseg_init at once (spec Parts 1.1, 2.1): one
+// Many threads in kavri_cwseg_init at once: one
 // manager, one friso singleton, one load of friso.ini, and results that agree
 // with each other whichever caller came first.
 // Each scenario runs in a forked child (a fresh engine); the child is

@@ -97,7 +97,7 @@ bool FileExists(const std::string &path);
 // The handle record
 // ---------------------------------------------------------------------------
 
-// Spec Part 1.1 fixes the record's fields and their order: the converter
+// The handle record holds, in this order, the converter
 // context, then the manager.  The tests read it through this mirror.
 struct handle_view_t {
   void *conv_ctx;

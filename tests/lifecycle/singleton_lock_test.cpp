@@ -1,6 +1,6 @@
-// The singleton template and its lock (spec Part 2.1), and what init does
-// when a lock cannot be created or taken (the library's choice for what the
-// spec leaves open): GetInstance gives NULL, Release leaves the instance,
+// The singleton template and its lock, and what init does
+// when a lock cannot be created or taken (the library's choice: a guarded
+// step never runs unprotected): GetInstance gives NULL, Release leaves the instance,
 // Exists falls back to the plain atomic read, and a failing init lock makes
 // kavri_cwseg_init return -1.
 //
@@ -340,8 +340,7 @@ TEST(InitLockFailure, ManagerLockFailureWhileBuildingIsReportedAsOutOfMemory) {
   EXPECT_EQ(outcome.err, "out of memory in <kavri-cwseg\\kavri_cwseg:kavri_cwseg_init:90>\n");
 }
 
-// Out of memory while the engine is built (friso_new gives NULL, spec Part
-// 2.2 line 90): the report is the only output and exit status 1 the end.
+// Out of memory while the engine is built (friso_new gives NULL, line 90): the report is the only output and exit status 1 the end.
 // The exit runs while init holds its lock and the singletons' locks, so
 // those locks must outlive the destructors of statics: a locked mutex that
 // is destroyed shows on standard error (see __wrap_pthread_mutex_destroy).
