@@ -6,7 +6,7 @@ packages=(
   libfriso-dev friso-dict
   libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev valgrind
+  clang libclang-rt-14-dev valgrind jq g++-mingw-w64-x86-64
   python3
 )
 missing=()
