@@ -197,12 +197,23 @@ using friso_task_ptr = std::unique_ptr<friso_task_entry, friso_task_deleter_t>;
 // them back, inside it.
 constexpr size_t kTaskHeadroom = 8;
 
+// friso's token keeps its word in a 64-byte array, but a number of 61 or more
+// digits with a unit character after it ("666...6年") makes a word of up to 66
+// bytes, written with its NUL past the token's block.  The token is one plain
+// heap block too (friso_free_task frees it whole), so it is grown to hold the
+// longest word that its byte length can announce, 255 bytes, and a NUL.
+constexpr size_t kTokenBytes = offsetof(friso_token_entry, word) + 256;
+
 friso_task_ptr NewTask(const oom_lines_t &lines) {
   friso_task_entry *task = friso_new_task();
   if (task == nullptr) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.task);
   void *grown = std::realloc(task, sizeof(friso_task_entry) + kTaskHeadroom);
   if (grown == nullptr) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.task);
-  return friso_task_ptr(static_cast<friso_task_entry *>(grown));
+  task = static_cast<friso_task_entry *>(grown);
+  void *token = std::realloc(task->token, kTokenBytes);
+  if (token == nullptr) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.task);
+  task->token = static_cast<friso_token_entry *>(token);
+  return friso_task_ptr(task);
 }
 
 // Copies friso's current token, whose text is `text`, into a record that

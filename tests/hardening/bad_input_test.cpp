@@ -281,13 +281,20 @@ std::vector<row_t> Rows() {
       {"two_han", Both("中文"), conv_t::strict, kAllOff, arg_t::none, kOk, Words({"中文"})},
       {"cr_lf", Both("\r\n"), conv_t::strict, kAllOff, arg_t::none, kOk, Words({"\r", "\n"})},
 
-      // Very long words: friso cuts them into tokens of at most 63 bytes.
+      // Very long words: friso cuts runs of one kind into tokens of at most
+      // 63 bytes.
       {"10000_letters", Both(letters), conv_t::strict, kAllOff, arg_t::none, kOk, Run("a", 10000)},
       {"10000_digits", Both(digits), conv_t::strict, kAllOff, arg_t::none, kOk, Run("7", 10000)},
       {"10000_digits_clr_digit", Both(digits), conv_t::strict, Flags(1, 0, 0), arg_t::none, kNoWord,
        Anything()},
       {"10000_han", Both(Repeat("中", 10000)), conv_t::strict, kAllOff, arg_t::none, kOk,
        Run("中", 30000)},
+      // A number with a unit after it is one word, which friso lets grow past
+      // the 63 bytes that its token holds.
+      {"61_digits_then_unit", Both(std::string(61, '6') + "年"), conv_t::strict, kAllOff,
+       arg_t::none, kOk, Words({std::string(61, '6') + "年"})},
+      {"63_digits_then_unit", Both(std::string(63, '6') + "年"), conv_t::strict, kAllOff,
+       arg_t::none, kOk, Words({std::string(63, '6') + "年"})},
       {"megabyte_one_line", Both(Repeat(kSentence, kSentenceRepeats)), conv_t::strict, kAllOff,
        arg_t::none, kOk, SentenceRepeated(kSentenceRepeats)},
 

@@ -199,7 +199,7 @@ std::vector<row_t> Rows() {
        sizeof(kavri_cwseg_token_seq_t), pick_t::first,
        "out of memory in "
        "<kavri-cwseg\\kavri_cwseg_algimpl:kavri_cwseg_algimpl_friso_t::RawSegmenting:169>\n"},
-      // friso's task is grown by 8 bytes with the call's only realloc.
+      // friso's task is grown by 8 bytes; no other realloc of the call has that size.
       {"raw_segmenting_task", Utf8Raw(kOneWord), alloc_fn_t::realloc_fn, kGrownTask, pick_t::first,
        "out of memory in "
        "<kavri-cwseg\\kavri_cwseg_algimpl:kavri_cwseg_algimpl_friso_t::RawSegmenting:173>\n"},
