@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds (installing what is missing) and runs the benchmark suite over one
+# UTF-8 file: friso alone beside the engine and every exported call, as
+# ratios, with thread scaling; then the normaliser and the converter.
+#   usage: scripts/bench.sh [FILE] [google-benchmark flags...]
+#   FILE defaults to ../shared/corpus/news-msr.utf8 beside the checkout.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build"
+"$root/scripts/build.sh" "$build"
+file="${1:-$root/../shared/corpus/news-msr.utf8}"
+[ $# -gt 0 ] && shift
+[ -r "$file" ] || { echo "bench.sh: cannot read $file" >&2; exit 1; }
+for bench in cwseg_bench normalizer_bench charconv_bench; do
+  echo "=== $bench"
+  "$build/bench/$bench" "$file" "$@"
+done
