@@ -85,7 +85,8 @@ for target in "${targets[@]}"; do
     failed+=("$target")
     tail -n 60 "$build/$target.log"
   else
-    grep -E '^(Done|stat::number_of_executed_units|INFO: fork)' "$build/$target.log" | tail -n 3
+    { grep -E '^(Done|stat::number_of_executed_units|INFO: exiting)|^#[0-9]+: cov' \
+        "$build/$target.log" || true; } | tail -n 2
   fi
 done
 
