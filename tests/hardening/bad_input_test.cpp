@@ -85,30 +85,9 @@ void PrintTo(const row_t &row, std::ostream *os) { *os << row.name; }
 // ---------------------------------------------------------------------------
 
 std::vector<uint16_t> Units(const std::u16string &s) { return {s.begin(), s.end()}; }
-
-// Well-formed UTF-8 as UTF-16, for rows that give the same characters to
-// every call.
-std::vector<uint16_t> ToUtf16(const std::string &s) {
-  std::vector<uint16_t> out;
-  for (size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    if (cp >= 0x10000) {
-      out.push_back(static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      out.push_back(static_cast<uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<uint16_t>(cp));
-    }
-    i += len;
-  }
-  return out;
-}
-
 text_t Utf8(std::string s) { return {std::move(s), std::nullopt}; }
 text_t Ucs2(std::vector<uint16_t> units) { return {std::nullopt, std::move(units)}; }
-text_t Both(const std::string &s) { return {s, ToUtf16(s)}; }
+text_t Both(const std::string &s) { return {s, kavri_test::Utf16Of(s)}; }
 
 std::string Repeat(const std::string &unit, size_t times) {
   std::string out;

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/test_codec.h"
+
 #include "kavri_cwseg.h"
 #include "kavri_cwseg_normalizer.h"
 
@@ -78,34 +80,6 @@ inline bool IsWellFormedUtf16(const uint16_t *s, size_t n) {
   return true;
 }
 
-// Well-formed UTF-16 as UTF-8, written here rather than taken from the
-// converter under test.
-inline std::string Utf16ToUtf8(const uint16_t *s, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t cp = s[i];
-    if ((cp & 0xFC00u) == 0xD800u && i + 1 < n) {
-      cp = 0x10000u + ((cp - 0xD800u) << 10) + (s[++i] - 0xDC00u);
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
-
 // ---------------------------------------------------------------------------
 // What the engine sees
 // ---------------------------------------------------------------------------
@@ -153,7 +127,7 @@ inline bool EngineTextWellFormed(encoding_t in, const void *text, size_t n) {
 // the engine orders and counts them), UCS-2 words converted.
 inline std::string WordKey(encoding_t out, const void *word, uint32_t length) {
   if (out == encoding_t::utf8) return std::string(static_cast<const char *>(word));
-  return Utf16ToUtf8(static_cast<const uint16_t *>(word), length);
+  return kavri_test::Utf8Of(static_cast<const uint16_t *>(word), length);
 }
 
 // Every unit is ASCII and passes `accept`.  Units of 0x80 and above never do
