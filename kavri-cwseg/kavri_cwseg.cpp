@@ -112,10 +112,11 @@ struct call_site_t {
   int items;
 };
 
-// friso, given a UTF-8 sequence that is cut off by the end of the text,
-// reads the sequence's full length past the terminating NUL.  NUL bytes
-// after the terminator keep such reads inside the buffer without changing
-// what friso sees: the text still ends at its first NUL.
+// friso takes a character's length from its lead byte (up to eight bytes,
+// for 0xFF) and reads that many, also when the sequence is cut off by the end
+// of the text.  The UTF-8 engine text is therefore followed by this many NUL
+// bytes, the first of them its terminator: such reads stay inside the buffer,
+// and friso sees the same text, which still ends at its first NUL.
 constexpr size_t kEngineTextPadding = 8;
 
 // The NUL-terminated UTF-8 text for the engine, and its release.
@@ -214,8 +215,8 @@ struct utf8_text_t {
   static bool Prepare(const kavri_cwseg_handle_t * /*handle*/, const char *text, uint64_t text_len,
                       const call_site_t &site, engine_text_t &prepared) {
     std::vector<char> work = Normalized(text, text_len, kEngineTextPadding, site);
-    const uint64_t length = work.size() + 1;  // counts the NUL
-    work.insert(work.end(), kEngineTextPadding, '\0');  // within the reserve
+    const uint64_t length = work.size() + 1;  // counts the terminator
+    work.insert(work.end(), kEngineTextPadding, '\0');  // terminator and padding, within the reserve
     prepared.UseWorkBuffer(std::move(work), length);
     return true;
   }
