@@ -185,8 +185,8 @@ struct ucs2_text_t {
     const uint16_t *source = text;
     malloc_ptr<uint16_t> swapped;
     if (text[0] == kSwappedByteOrderMark) {
-      swapped = AllocateOrDie<uint16_t>(SizeOrDie(text_len, 1, site), false, site.function,
-                                        site.text);
+      swapped =
+          AllocateOrDie<uint16_t>(SizeOrDie(text_len, 1, site), false, site.function, site.text);
       for (uint64_t i = 0; i < text_len; ++i) {
         swapped.get()[i] = static_cast<uint16_t>((text[i] << 8) | (text[i] >> 8));
       }
@@ -199,8 +199,8 @@ struct ucs2_text_t {
 
     char *utf8 = nullptr;
     uint64_t utf8_len = 0;
-    if (kavri_cscvt_unicode_to_utf8(handle->conv_ctx, work.data(), work.size(), &utf8,
-                                    &utf8_len) != 0) {
+    if (kavri_cscvt_unicode_to_utf8(handle->conv_ctx, work.data(), work.size(), &utf8, &utf8_len) !=
+        0) {
       return false;
     }
     prepared.AdoptConverted(utf8, utf8_len);
@@ -216,7 +216,8 @@ struct utf8_text_t {
                       const call_site_t &site, engine_text_t &prepared) {
     std::vector<char> work = Normalized(text, text_len, kEngineTextPadding, site);
     const uint64_t length = work.size() + 1;  // counts the terminator
-    work.insert(work.end(), kEngineTextPadding, '\0');  // terminator and padding, within the reserve
+    work.insert(work.end(), kEngineTextPadding,
+                '\0');  // terminator and padding, within the reserve
     prepared.UseWorkBuffer(std::move(work), length);
     return true;
   }
@@ -246,9 +247,8 @@ struct ucs2_words_t {
   static bool Emit(const kavri_cwseg_handle_t *handle, const kavri_cwseg_token_t &token,
                    void *&word, uint32_t &length, uint64_t &reported) {
     uint16_t *converted = nullptr;
-    const int32_t result =
-        kavri_cscvt_utf8_to_unicode(handle->conv_ctx, token.word, token.length, &converted,
-                                    &reported);
+    const int32_t result = kavri_cscvt_utf8_to_unicode(handle->conv_ctx, token.word, token.length,
+                                                       &converted, &reported);
     std::free(token.word);
     if (result != 0) return false;
     word = converted;
@@ -297,9 +297,8 @@ bool ArgumentsRejected(const void *text, uint64_t text_len, Result *const *presu
 
 template <class TextIn, class WordsOut>
 int32_t SegmentRaw(const call_site_t &site, kavri_cwseg_handle_t *handle,
-                   const kavri_cwseg_options_t *options,
-                   const typename TextIn::char_type *text, uint64_t text_len,
-                   kavri_cwseg_rawword_t **pitems, uint64_t *pcount) {
+                   const kavri_cwseg_options_t *options, const typename TextIn::char_type *text,
+                   uint64_t text_len, kavri_cwseg_rawword_t **pitems, uint64_t *pcount) {
   if (ArgumentsRejected(text, text_len, pitems) || pcount == nullptr) {
     return -1;
   }
@@ -419,28 +418,26 @@ int32_t kavri_cwseg_destroy(kavri_cwseg_handle_t **phandle) {
 
 // Raw calls: each names its own out-of-memory lines.
 
-int32_t kavri_cwseg_seg_ucs2_raw(kavri_cwseg_handle_t *handle,
-                                 const kavri_cwseg_options_t *options, const uint16_t *text,
-                                 uint64_t text_len, kavri_cwseg_rawword_t **pitems,
-                                 uint64_t *pcount) {
+int32_t kavri_cwseg_seg_ucs2_raw(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t *options,
+                                 const uint16_t *text, uint64_t text_len,
+                                 kavri_cwseg_rawword_t **pitems, uint64_t *pcount) {
   static constexpr call_site_t site{"kavri_cwseg_seg_ucs2_raw", 215, 0, 252};
   return SegmentRaw<ucs2_text_t, ucs2_words_t>(site, handle, options, text, text_len, pitems,
                                                pcount);
 }
 
 int32_t kavri_cwseg_seg_ucs2_to_utf8_raw(kavri_cwseg_handle_t *handle,
-                                         const kavri_cwseg_options_t *options,
-                                         const uint16_t *text, uint64_t text_len,
-                                         kavri_cwseg_rawword_t **pitems, uint64_t *pcount) {
+                                         const kavri_cwseg_options_t *options, const uint16_t *text,
+                                         uint64_t text_len, kavri_cwseg_rawword_t **pitems,
+                                         uint64_t *pcount) {
   static constexpr call_site_t site{"kavri_cwseg_seg_ucs2_to_utf8_raw", 400, 0, 437};
   return SegmentRaw<ucs2_text_t, utf8_words_t>(site, handle, options, text, text_len, pitems,
                                                pcount);
 }
 
-int32_t kavri_cwseg_seg_utf8_raw(kavri_cwseg_handle_t *handle,
-                                 const kavri_cwseg_options_t *options, const char *text,
-                                 uint64_t text_len, kavri_cwseg_rawword_t **pitems,
-                                 uint64_t *pcount) {
+int32_t kavri_cwseg_seg_utf8_raw(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t *options,
+                                 const char *text, uint64_t text_len,
+                                 kavri_cwseg_rawword_t **pitems, uint64_t *pcount) {
   static constexpr call_site_t site{"kavri_cwseg_seg_utf8_raw", 596, 0, 596};
   return SegmentRaw<utf8_text_t, utf8_words_t>(site, handle, options, text, text_len, pitems,
                                                pcount);

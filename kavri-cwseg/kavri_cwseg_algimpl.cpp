@@ -257,9 +257,10 @@ void ForEachKeptToken(const kavri_friso_init_t *friso_init, const kavri_cwseg_op
 
 }  // namespace
 
-kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_friso_t::Segment(
-    const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options, const char *text,
-    uint64_t text_len) const {
+kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_friso_t::Segment(const kavri_friso_init_t *friso_init,
+                                                              const kavri_cwseg_options_t *options,
+                                                              const char *text,
+                                                              uint64_t text_len) const {
   return Segmenting(friso_init, options, text, text_len);
 }
 

@@ -14,8 +14,8 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <new>
@@ -122,8 +122,8 @@ class kavri_singleton_t {
   // atomic read, which is exact for every caller that holds no lock.
   static bool Exists() {
     kavri_mutex_guard_t guard(Lock());
-    return instance_.load(guard.Locked() ? std::memory_order_relaxed
-                                         : std::memory_order_acquire) != nullptr;
+    return instance_.load(guard.Locked() ? std::memory_order_relaxed : std::memory_order_acquire) !=
+           nullptr;
   }
 
  protected:

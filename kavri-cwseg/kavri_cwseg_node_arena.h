@@ -29,8 +29,10 @@ class kavri_cwseg_node_arena_t {
 
   // `alignment` is a power of two no larger than std::max_align_t's.
   void *Allocate(size_t bytes, size_t alignment) {
-    const size_t pad = static_cast<size_t>(0u - reinterpret_cast<uintptr_t>(next_)) & (alignment - 1);
-    if (static_cast<size_t>(end_ - next_) < pad || static_cast<size_t>(end_ - next_) - pad < bytes) {
+    const size_t pad =
+        static_cast<size_t>(0u - reinterpret_cast<uintptr_t>(next_)) & (alignment - 1);
+    if (static_cast<size_t>(end_ - next_) < pad ||
+        static_cast<size_t>(end_ - next_) - pad < bytes) {
       return AllocateInNewBlock(bytes);
     }
     char *start = next_ + pad;
@@ -43,9 +45,8 @@ class kavri_cwseg_node_arena_t {
     block_t *next;
   };
   // Room before a block's first node; keeps the nodes maximally aligned.
-  static constexpr size_t kBlockHeader =
-      (sizeof(block_t) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-      alignof(std::max_align_t);
+  static constexpr size_t kBlockHeader = (sizeof(block_t) + alignof(std::max_align_t) - 1) /
+                                         alignof(std::max_align_t) * alignof(std::max_align_t);
   static constexpr size_t kLocalBytes = 896;
   static constexpr size_t kSmallBlockBytes = 1008;
   static constexpr size_t kSmallBlocks = 8;  // before the blocks grow
