@@ -216,8 +216,8 @@ struct utf8_text_t {
                       const call_site_t &site, engine_text_t &prepared) {
     std::vector<char> work = Normalized(text, text_len, kEngineTextPadding, site);
     const uint64_t length = work.size() + 1;  // counts the terminator
-    work.insert(work.end(), kEngineTextPadding,
-                '\0');  // terminator and padding, within the reserve
+    // The terminator and the padding, within the reserve.
+    work.insert(work.end(), kEngineTextPadding, '\0');
     prepared.UseWorkBuffer(std::move(work), length);
     return true;
   }

@@ -58,13 +58,8 @@ bool kavri_mutex_t::Unlock() noexcept { return created_ && pthread_mutex_unlock(
 
 namespace {
 
-template <class Accept>
-bool EveryByte(const char *text, Accept accept) {
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != 0; ++p) {
-    if (!accept(*p)) return false;
-  }
-  return true;
-}
+// The text up to its NUL, as the engine sees a word in friso's token.
+kavri_cwseg_word_view_t ViewOf(const char *text) { return {text, std::strlen(text)}; }
 
 template <class Accept>
 bool EveryByte(kavri_cwseg_word_view_t text, Accept accept) {
@@ -79,29 +74,30 @@ bool IsDigitOrDot(unsigned char c) { return std::isdigit(c) || c == '.'; }
 bool IsAlpha(unsigned char c) { return std::isalpha(c) != 0; }
 bool IsAlnumOrDot(unsigned char c) { return std::isalnum(c) || c == '.'; }
 
-template <class Text>
-bool OptionsDrop(const kavri_cwseg_options_t *options, Text word) {
+}  // namespace
+
+bool kavri_cwseg_is_all_digits(const char *text) noexcept {
+  return EveryByte(ViewOf(text), IsDigitOrDot);
+}
+
+bool kavri_cwseg_is_all_alpha(const char *text) noexcept {
+  return EveryByte(ViewOf(text), IsAlpha);
+}
+
+bool kavri_cwseg_is_all_alnum(const char *text) noexcept {
+  return EveryByte(ViewOf(text), IsAlnumOrDot);
+}
+
+bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options,
+                              kavri_cwseg_word_view_t word) noexcept {
   if (options == nullptr) return false;
   if (options->clr_digit != 0 && EveryByte(word, IsDigitOrDot)) return true;
   if (options->clr_alpha != 0 && EveryByte(word, IsAlpha)) return true;
   return options->clr_alnum != 0 && EveryByte(word, IsAlnumOrDot);
 }
 
-}  // namespace
-
-bool kavri_cwseg_is_all_digits(const char *text) noexcept { return EveryByte(text, IsDigitOrDot); }
-
-bool kavri_cwseg_is_all_alpha(const char *text) noexcept { return EveryByte(text, IsAlpha); }
-
-bool kavri_cwseg_is_all_alnum(const char *text) noexcept { return EveryByte(text, IsAlnumOrDot); }
-
 bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options, const char *word) noexcept {
-  return OptionsDrop(options, word);
-}
-
-bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options,
-                              kavri_cwseg_word_view_t word) noexcept {
-  return OptionsDrop(options, word);
+  return kavri_cwseg_options_drop(options, ViewOf(word));
 }
 
 // ---------------------------------------------------------------------------
