@@ -171,7 +171,7 @@ void PrintHelp() {
       "                           (default auto: a byte-order mark decides, else UTF-8)\n"
       "  -F, --format=FORMAT    output format: text, tsv or json (default text)\n"
       "  -c, --config=DIR       load friso.ini from DIR (default: the installed\n"
-      "                           configuration, or the source tree's conf/ when\n"
+      "                           configuration, or the build tree's one when\n"
       "                           cwseg runs from its build tree)\n"
       "      --clr-digit        drop words made only of digits and dots\n"
       "      --clr-alpha        drop words made only of letters\n"

@@ -12,7 +12,7 @@ cd "$tmp" || exit 1
 
 # Inputs.  The UTF-16 files hold the same text as sample.txt.
 cp "$sample" sample.txt
-mkdir conf && cp "$conf/friso.ini" conf/
+cp -r "$conf" conf
 { printf '\xef\xbb\xbf'; cat sample.txt; } >utf8-bom.txt
 { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE sample.txt; } >le.txt
 { printf '\xfe\xff'; iconv -f UTF-8 -t UTF-16BE sample.txt; } >be.txt

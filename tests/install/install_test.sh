@@ -66,6 +66,9 @@ file $libdir/cmake/kavri-cwseg/kavri-cwseg-config.cmake
 file $libdir/cmake/kavri-cwseg/kavri-cwseg-config-version.cmake
 file $libdir/cmake/kavri-cwseg/kavri-cwseg-targets.cmake
 file $datadir/kavri-cwseg/friso.ini
+file $datadir/kavri-cwseg/dict/friso.lex.ini
+file $datadir/kavri-cwseg/dict/lex-main.lex
+file $datadir/kavri-cwseg/dict/lex-main-hant.lex
 file $bindir/cwseg
 file $mandir/man1/cwseg.1
 EOF_PATHS
@@ -136,6 +139,17 @@ if "$prefix/$bindir/cwseg" --raw "$tmp/in.txt" >"$tmp/cwseg.out" 2>&1; then
 else
   cp "$tmp/cwseg.out" "$tmp/log"
   not_ok "installed cwseg runs with its default configuration"
+fi
+# The configuration is relocatable: a copy anywhere loads, traditional
+# words included.
+cp -r "$prefix/$datadir/kavri-cwseg" "$tmp/moved-conf"
+printf '我們去圖書館借書\n' >"$tmp/hant.txt"
+if "$prefix/$bindir/cwseg" --raw --config "$tmp/moved-conf" "$tmp/hant.txt" >"$tmp/moved.out" 2>&1; then
+  ok "a moved copy of the installed configuration loads"
+  expect "the moved configuration knows traditional words" "$tmp/moved.out" "  0  圖書館"
+else
+  cp "$tmp/moved.out" "$tmp/log"
+  not_ok "a moved copy of the installed configuration loads"
 fi
 if command -v groff >/dev/null; then
   # groff reports problems as warnings, with exit status 0.
