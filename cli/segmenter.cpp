@@ -5,6 +5,8 @@
 
 #include <variant>
 
+#include "configuration.h"
+
 namespace cwseg {
 namespace {
 
@@ -68,7 +70,7 @@ std::optional<segmenter_t> segmenter_t::Open(const std::string &conf_dir, bool r
   }
   kavri_cwseg_handle_t *handle = nullptr;
   if (kavri_cwseg_init(conf_dir.c_str(), session.replacing_.get(), &handle) != 0) {
-    error = "cannot load configuration from " + conf_dir;
+    error = LoadFailure(conf_dir);
     return std::nullopt;
   }
   session.handle_.reset(handle);

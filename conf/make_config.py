@@ -106,6 +106,7 @@ def traditional_entries(opencc, sections, lexicons):
         # friso keeps one dictionary per section: a word that the section
         # already holds is not added again.
         known = {word_of(line) for name in names for line in lexicons[name] if is_entry(line)}
+        sources = {}  # generated word -> the entry it came from
         for name in names:
             lines = []
             for line in lexicons[name]:
@@ -116,10 +117,45 @@ def traditional_entries(opencc, sections, lexicons):
                     word = word_of(entry)
                     if word and word not in known:
                         known.add(word)
+                        sources[word] = line.strip()
                         lines.append(entry)
                 at += 1
             generated[name] = lines
+        add_missing_characters(names, lexicons, generated, known, sources)
     return generated
+
+
+def frequency_of(entry):
+    fields = entry.split("/")
+    return fields[2].strip() if len(fields) > 2 else None
+
+
+def add_missing_characters(names, lexicons, generated, known, sources):
+    """friso matches a word only from a character that its section holds as
+    a word of its own, and the single-character conversion gives only the
+    most common form (发 -> 發, never 髮).  Every character of a generated
+    word that the section lacks is added to the -hant file of the section's
+    character list, with the frequency of the character it stands for."""
+    def single_characters(name):
+        return sum(1 for line in lexicons[name] if is_entry(line) and len(word_of(line)) == 1)
+    char_file = max(names, key=single_characters)
+    if single_characters(char_file) == 0:
+        return
+    frequencies = {word_of(line): frequency_of(line)
+                   for line in lexicons[char_file] if is_entry(line)}
+    converted = [(name, list(generated[name])) for name in names]
+    for name, entries in converted:
+        for entry in entries:
+            word = word_of(entry)
+            source = word_of(sources[word])
+            for i, char in enumerate(word):
+                if char in known or ord(char) < 0x2E80:
+                    continue
+                known.add(char)
+                aligned = source[i] if len(source) == len(word) else None
+                frequency = frequencies.get(aligned)
+                generated[char_file].append(
+                    f"{char}/null/{frequency}" if frequency else f"{char}/null")
 
 
 def generated_name(name):
