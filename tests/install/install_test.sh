@@ -117,6 +117,18 @@ else
   not_ok "pkg-config host runs with confdir $conf_dir"
 fi
 
+# The same host on a configuration that the installed cwseg made with a user
+# word that friso would split (市|图书馆).
+printf '市图书馆\n' >"$tmp/user.dict"
+if "$prefix/$bindir/cwseg" --make-config "$tmp/made" --user-dict "$tmp/user.dict" >"$tmp/log" 2>&1 &&
+   "$tmp/pc-host" "$tmp/made/" >"$tmp/made-host.out" 2>&1; then
+  ok "pkg-config host runs on a configuration made by cwseg --make-config"
+  expect "the made configuration gives the user word" "$tmp/made-host.out" "word 市图书馆"
+else
+  cat "$tmp/made-host.out" >>"$tmp/log" 2>/dev/null
+  not_ok "pkg-config host runs on a configuration made by cwseg --make-config"
+fi
+
 # A host built with find_package(kavri-cwseg); it takes the configuration
 # directory from the package.
 check "find_package(kavri-cwseg) configures" \
