@@ -2,19 +2,29 @@
 // words.  A host of the library like any other: it uses only the public C
 // calls of kavri_cwseg.h and kavri_cscvt.h.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
-#include <variant>
+#include <utility>
 #include <vector>
 
+#include "byte_source.h"
 #include "configuration.h"
+#include "decode.h"
+#include "frequencies.h"
 #include "input.h"
 #include "options.h"
+#include "pipeline.h"
+#include "progress.h"
 #include "report.h"
 #include "segmenter.h"
+#include "terminal.h"
 #include "user_dict.h"
+#include "work.h"
+#include "writer.h"
 
 namespace cwseg {
 namespace {
@@ -23,15 +33,6 @@ constexpr int kExitInputError = 1;
 constexpr int kExitUsage = 2;
 
 void Complain(const std::string &message) { std::fprintf(stderr, "cwseg: %s\n", message.c_str()); }
-
-std::string Refusal(const piece_t &piece, status_t status) {
-  if (status == status_t::starts_with_fffe) {
-    return Label(piece) + ": text starts with U+FFFE, a byte-swapped byte-order mark";
-  }
-  const char *encoding = std::holds_alternative<std::string>(piece.text) ? "UTF-8" : "UTF-16";
-  return Label(piece) + ": ill-formed " + encoding +
-         " text (--replace-invalid segments it with U+FFFD)";
-}
 
 // The words of every --user-dict file, or nothing after saying why.
 std::optional<std::vector<user_word_t>> UserWords(const settings_t &settings) {
@@ -85,53 +86,78 @@ std::optional<segmenter_t> OpenSession(const settings_t &settings,
   return segmenter;
 }
 
+// The size of all inputs together, when every one is a regular file.
+std::optional<uint64_t> TotalSize(const std::vector<std::string> &files) {
+  uint64_t total = 0;
+  for (const std::string &name : files) {
+    const std::optional<uint64_t> size = RegularFileSize(name);
+    if (!size) return std::nullopt;
+    total += *size;
+  }
+  return total;
+}
+
+progress_t MakeProgress(const settings_t &settings) {
+  const bool enabled = settings.progress == progress_mode::always ||
+                       (settings.progress == progress_mode::automatic && IsTerminal(stderr));
+  return progress_t(stderr, enabled, settings.progress == progress_mode::always,
+                    enabled ? TotalSize(settings.files) : std::nullopt);
+}
+
 int Run(const settings_t &settings) {
   const auto words = UserWords(settings);
   if (!words) return kExitInputError;
   if (!settings.make_config.empty()) return MakeConfigDir(settings, *words);
   const auto segmenter = OpenSession(settings, *words);
   if (!segmenter) return kExitInputError;
+  const decoder_t decoder(settings.replace_invalid);
+  if (!decoder.Ok()) {
+    Complain("cannot create a replacing converter");
+    return kExitInputError;
+  }
 
   report_shape_t shape;
   shape.format = settings.format;
   shape.raw = settings.raw;
   shape.lines = settings.lines;
   shape.labelled = settings.lines || settings.files.size() > 1;
-  const auto report = MakeReport(shape, stdout);
+  shape.total = settings.total;
+  shape.delimiter = settings.delimiter;
+  const auto report = MakeReport(shape);
+  progress_t progress = MakeProgress(settings);
+  writer_t writer(*report, settings.raw, stdout, progress);
 
-  bool failed = false;
-  size_t segmented = 0;
-  report->Begin();
-  for (const std::string &name : settings.files) {
-    const file_pieces_t input = ReadPieces(name, settings.from, settings.lines);
-    if (!input.error.empty()) {
-      Complain(input.error);
-      failed = true;
-      continue;
-    }
-    if (input.pieces.empty()) {
-      Complain(input.source + ": empty input");
-      continue;
-    }
-    for (const piece_t &piece : input.pieces) {
-      segmented_t result;
-      const status_t status = segmenter->Segment(piece.text, settings.raw, result);
-      if (status != status_t::ok) {
-        Complain(Refusal(piece, status));
-        failed = true;
-        continue;
-      }
-      report->Piece(piece, result);
-      ++segmented;
-    }
+  const work_context_t context{*segmenter, decoder, *report, settings.raw, settings.total};
+  std::vector<worker_state_t> workers(settings.jobs);
+  read_options_t reading;
+  reading.from = settings.from;
+  reading.lines = settings.lines;
+  reading.cut_into_parts = settings.jobs > 1;
+
+  writer.Begin();
+  {
+    pipeline_t pipeline(
+        settings.jobs,
+        [&](job_t &&job, unsigned worker) { return Work(std::move(job), context, workers[worker]); },
+        writer);
+    const std::function<void(job_t &&)> submit = [&](job_t &&job) {
+      pipeline.Submit(std::move(job));
+    };
+    for (const std::string &name : settings.files) ReadInput(name, reading, decoder, submit);
+    pipeline.Finish();
   }
-  report->End();
+  if (settings.total) {
+    frequency_sum_t sum;
+    for (worker_state_t &worker : workers) sum.Merge(std::move(worker.total));
+    writer.Total(sum);
+  }
+  writer.End();
 
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     Complain(std::string("write error: ") + std::strerror(errno));
     return kExitInputError;
   }
-  return failed || segmented == 0 ? kExitInputError : 0;
+  return writer.Failed() || writer.Segmented() == 0 ? kExitInputError : 0;
 }
 
 }  // namespace

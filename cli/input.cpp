@@ -1,103 +1,220 @@
-// Input: bytes in, pieces out.  The byte-order mark is taken off here, so
+// Input: bytes in, jobs out.  The byte-order mark is taken off here, so
 // that the library never sees it as a character of the text.
 #include "input.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
+
+#include "byte_source.h"
 
 namespace cwseg {
 namespace {
 
 constexpr char kStandardInput[] = "(standard input)";
+constexpr size_t kReadSize = 1 << 16;
+// A lines job holds about this many bytes of lines, fewer when the input
+// comes in slower than it is read.
+constexpr size_t kBatchBytes = 1 << 16;
+// The length of the parts of a whole file cut for several threads, in
+// UTF-8 bytes (UTF-16 parts have half as many units).
+constexpr size_t kPartBytes = 1 << 17;
 
-struct file_closer_t {
-  void operator()(std::FILE *file) const { std::fclose(file); }
+using source_ptr = std::shared_ptr<const source_t>;
+
+job_t Notice(const source_ptr &source, message_kind kind, const std::string &text,
+             uint64_t input_bytes) {
+  job_t job;
+  job.source = source;
+  job.input_bytes = input_bytes;
+  if (!text.empty()) job.messages.push_back(message_t{kind, text, 0});
+  return job;
+}
+
+// Why a file's start refuses it, or "" when it does not.
+std::string StartError(const file_start_t &start, const std::string &name) {
+  switch (start.verdict) {
+    case file_start_t::verdict_t::contradicts:
+      return name + ": the byte-order mark contradicts --from";
+    case file_start_t::verdict_t::utf16_needs_mark:
+      return name +
+             ": no byte-order mark says which UTF-16 this is (--from utf-16le or utf-16be)";
+    case file_start_t::verdict_t::settled:
+    case file_start_t::verdict_t::need_more:
+      break;
+  }
+  return std::string();
+}
+
+std::shared_ptr<source_t> SettledSource(const std::string &name, const file_start_t &start,
+                                        const char *text, size_t size) {
+  auto source = std::make_shared<source_t>();
+  source->name = name;
+  source->encoding = start.encoding;
+  source->guessed = start.guessed;
+  if (start.guessed) source->utf16_look = LooksLikeUtf16(text, size);
+  return source;
+}
+
+bool IsUtf16(text_encoding encoding) {
+  return encoding == text_encoding::utf16le || encoding == text_encoding::utf16be;
+}
+
+// Cuts a file into lines as its bytes arrive and hands them over in
+// batches: the bytes after the last complete line are all it keeps.
+class line_reader_t {
+ public:
+  line_reader_t(const std::string &name, input_encoding from,
+                const std::function<void(job_t &&)> &submit)
+      : name_(name), from_(from), submit_(submit) {
+    auto unsettled = std::make_shared<source_t>();
+    unsettled->name = name == "-" ? kStandardInput : name;
+    source_ = std::move(unsettled);
+  }
+
+  void Run() {
+    byte_source_t in(name_);
+    if (!in.IsOpen()) {
+      submit_(Notice(source_, message_kind::error, source_->name + ": " + in.Error(), 0));
+      return;
+    }
+    for (;;) {
+      const size_t old_size = pending_.size();
+      pending_.resize(old_size + kReadSize);
+      const long got = in.Read(&pending_[old_size], kReadSize);
+      pending_.resize(old_size + static_cast<size_t>(got > 0 ? got : 0));
+      if (got < 0) {
+        Hand(0);
+        submit_(Notice(source_, message_kind::error, source_->name + ": " + in.Error(), 0));
+        return;
+      }
+      const bool at_end = got == 0;
+      if (!settled_ && !Settle(at_end)) return;
+      if (settled_) CutLines(at_end);
+      if (at_end) {
+        Finish();
+        return;
+      }
+    }
+  }
+
+ private:
+  // False when the file is refused, or, before its end, while its first
+  // bytes may still be a byte-order mark.
+  bool Settle(bool at_end) {
+    const file_start_t start = SettleEncoding(from_, pending_.data(), pending_.size(), at_end);
+    if (start.verdict == file_start_t::verdict_t::need_more) return true;
+    const std::string error = StartError(start, source_->name);
+    if (!error.empty()) {
+      submit_(Notice(source_, message_kind::error, error, 0));
+      return false;
+    }
+    pending_.erase(0, start.mark_length);
+    offset_ = start.mark_length;
+    input_bytes_ = start.mark_length;
+    source_ = SettledSource(source_->name, start, pending_.data(), pending_.size());
+    unit_ = IsUtf16(start.encoding) ? 2 : 1;
+    settled_ = true;
+    return true;
+  }
+
+  bool UnitIs(size_t i, char c) const {
+    if (unit_ == 1) return pending_[i] == c;
+    const bool little_endian = source_->encoding == text_encoding::utf16le;
+    const char low = pending_[little_endian ? i : i + 1];
+    const char high = pending_[little_endian ? i + 1 : i];
+    return low == c && high == 0;
+  }
+
+  // The position of the next line feed at or after `from`, or npos.
+  size_t FindLineFeed(size_t from) const {
+    if (unit_ == 1) {
+      const void *found = std::memchr(pending_.data() + from, '\n', pending_.size() - from);
+      return found == nullptr ? std::string::npos
+                              : static_cast<size_t>(static_cast<const char *>(found) -
+                                                    pending_.data());
+    }
+    for (size_t i = from; i + 1 < pending_.size(); i += 2) {
+      if (UnitIs(i, '\n')) return i;
+    }
+    return std::string::npos;
+  }
+
+  void CutLines(bool at_end) {
+    size_t start = 0;
+    size_t feed;
+    while ((feed = FindLineFeed(scanned_)) != std::string::npos) {
+      size_t end = feed;
+      if (end - start >= unit_ && UnitIs(end - unit_, '\r')) end -= unit_;  // CR LF
+      AddLine(start, end);
+      start = scanned_ = feed + unit_;
+      if (start >= kBatchBytes) {
+        Hand(start);
+        start = 0;
+      }
+    }
+    // What is left holds no line feed: scan only what comes after it.
+    scanned_ = pending_.size() - (pending_.size() - start) % unit_;
+    if (at_end && start < pending_.size()) {
+      if ((pending_.size() - start) % unit_ != 0) {
+        Hand(start);
+        submit_(Notice(source_, message_kind::error,
+                       source_->name + ": UTF-16 text with an odd number of bytes",
+                       pending_.size()));
+        pending_.clear();
+        refused_ = true;
+        return;
+      }
+      AddLine(start, pending_.size());
+      start = pending_.size();
+    }
+    Hand(start);
+  }
+
+  void AddLine(size_t begin, size_t end) {
+    batch_.lines.push_back(line_t{begin, end - begin, ++line_number_, offset_ + begin});
+    any_text_ = any_text_ || end > begin;
+  }
+
+  // Hands over the lines in the first `consumed` bytes of pending_.
+  void Hand(size_t consumed) {
+    input_bytes_ += consumed;
+    if (!batch_.lines.empty()) {
+      batch_.kind = job_t::kind_t::lines;
+      batch_.source = source_;
+      batch_.bytes.assign(pending_, 0, consumed);
+      batch_.input_bytes = input_bytes_;
+      input_bytes_ = 0;
+      submit_(std::move(batch_));
+      batch_ = job_t{};
+    }
+    pending_.erase(0, consumed);
+    offset_ += consumed;
+    scanned_ -= std::min(scanned_, consumed);
+  }
+
+  void Finish() {
+    const std::string empty = any_text_ || refused_ ? "" : source_->name + ": empty input";
+    if (!empty.empty() || input_bytes_ > 0) {
+      submit_(Notice(source_, message_kind::warning, empty, input_bytes_));
+    }
+  }
+
+  const std::string name_;
+  const input_encoding from_;
+  const std::function<void(job_t &&)> &submit_;
+  source_ptr source_;
+  bool settled_ = false;
+  size_t unit_ = 1;             // bytes of a code unit: 2 for UTF-16
+  std::string pending_;         // bytes read and not yet handed over
+  uint64_t offset_ = 0;         // file offset of pending_[0]
+  size_t scanned_ = 0;          // pending_[start of its last line, scanned_) holds no line feed
+  uint64_t line_number_ = 0;
+  uint64_t input_bytes_ = 0;    // read and not yet counted in a job
+  bool any_text_ = false;
+  bool refused_ = false;        // the end of the file was refused
+  job_t batch_;                 // lines of pending_ not yet handed over
 };
-
-// Reads the whole content of `name` into `bytes`; 0, or the errno value of
-// the failure (taken before the file is closed, which may change errno).
-int ReadAll(const std::string &name, std::string &bytes) {
-  std::unique_ptr<std::FILE, file_closer_t> owned;
-  std::FILE *file = stdin;
-  if (name != "-") {
-    owned.reset(std::fopen(name.c_str(), "rb"));
-    if (!owned) return errno;
-    file = owned.get();
-  }
-  char buffer[1 << 16];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  return std::ferror(file) != 0 ? errno : 0;
-}
-
-bool StartsWith(const std::string &bytes, const char *mark) {
-  return bytes.compare(0, std::strlen(mark), mark) == 0;
-}
-
-constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
-constexpr char kUtf16leMark[] = "\xFF\xFE";
-constexpr char kUtf16beMark[] = "\xFE\xFF";
-
-// Settles the encoding and drops a byte-order mark that agrees with it.
-// False when the mark contradicts an encoding given on the command line.
-bool TakeByteOrderMark(std::string &bytes, input_encoding &from) {
-  struct mark_t {
-    const char *bytes;
-    input_encoding encoding;
-  };
-  static const mark_t kMarks[] = {{kUtf8Mark, input_encoding::utf8},
-                                  {kUtf16leMark, input_encoding::utf16le},
-                                  {kUtf16beMark, input_encoding::utf16be}};
-  for (const mark_t &mark : kMarks) {
-    if (!StartsWith(bytes, mark.bytes)) continue;
-    if (from == input_encoding::auto_detect) from = mark.encoding;
-    if (from == mark.encoding) {
-      bytes.erase(0, std::strlen(mark.bytes));
-      return true;
-    }
-    // A UTF-16 mark of the other byte order would make the library read the
-    // text swapped; a UTF-8 mark under --from utf-16 is just two units.
-    if (mark.encoding != input_encoding::utf8 && from != input_encoding::utf8) return false;
-  }
-  if (from == input_encoding::auto_detect) from = input_encoding::utf8;
-  return true;
-}
-
-// Assembling each unit from its two bytes gives the machine's order on any
-// machine: no swap is needed after this.
-utf16_t DecodeUtf16(const std::string &bytes, bool little_endian) {
-  utf16_t units(bytes.size() / 2);
-  for (size_t i = 0; i < units.size(); ++i) {
-    const auto first = static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * i]));
-    const auto second = static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * i + 1]));
-    units[i] = little_endian ? static_cast<uint16_t>(first | (second << 8))
-                             : static_cast<uint16_t>((first << 8) | second);
-  }
-  return units;
-}
-
-// Cuts a text into its non-empty lines, each without LF or CR LF.
-template <class Text>
-void AppendLines(const Text &text, const std::string &source, std::vector<piece_t> &pieces) {
-  using unit_t = typename Text::value_type;
-  const auto lf = static_cast<unit_t>('\n');
-  const auto cr = static_cast<unit_t>('\r');
-  uint64_t number = 0;
-  size_t start = 0;
-  while (start < text.size()) {
-    ++number;
-    size_t end = start;
-    while (end < text.size() && text[end] != lf) ++end;
-    size_t stop = end;
-    if (stop > start && end < text.size() && text[stop - 1] == cr) --stop;
-    if (stop > start) {
-      pieces.push_back(piece_t{source, number, Text(text.begin() + start, text.begin() + stop)});
-    }
-    start = end + 1;
-  }
-}
 
 // A text file's last line ends with a terminator that belongs to the file,
 // not to the text: without this, every file would end in a word "\n".
@@ -109,47 +226,187 @@ void DropFinalLineEnd(Text &text) {
   if (!text.empty() && text.back() == static_cast<unit_t>('\r')) text.pop_back();
 }
 
-template <class Text>
-void AppendPieces(Text text, const std::string &source, bool lines, std::vector<piece_t> &pieces) {
-  if (lines) {
-    AppendLines(text, source, pieces);
+// Reads all of `in`; false after a failure.
+bool ReadAll(byte_source_t &in, std::string &bytes) {
+  for (;;) {
+    const size_t old_size = bytes.size();
+    bytes.resize(old_size + kReadSize);
+    const long got = in.Read(&bytes[old_size], kReadSize);
+    bytes.resize(old_size + static_cast<size_t>(got > 0 ? got : 0));
+    if (got <= 0) return got == 0;
+  }
+}
+
+void ReadWhole(const std::string &name, const read_options_t &options, const decoder_t &decoder,
+               const std::function<void(job_t &&)> &submit) {
+  auto unsettled = std::make_shared<source_t>();
+  unsettled->name = name == "-" ? kStandardInput : name;
+  const std::string &label = unsettled->name;
+  byte_source_t in(name);
+  std::string bytes;
+  if (!in.IsOpen() || !ReadAll(in, bytes)) {
+    submit(Notice(unsettled, message_kind::error, label + ": " + in.Error(), bytes.size()));
     return;
   }
-  DropFinalLineEnd(text);
-  if (!text.empty()) {
-    pieces.push_back(piece_t{source, 0, std::move(text)});
+  const uint64_t file_bytes = bytes.size();
+  const file_start_t start = SettleEncoding(options.from, bytes.data(), bytes.size(), true);
+  if (const std::string error = StartError(start, label); !error.empty()) {
+    submit(Notice(unsettled, message_kind::error, error, file_bytes));
+    return;
   }
+  const char *const text_bytes = bytes.data() + start.mark_length;
+  const size_t text_size = bytes.size() - start.mark_length;
+  const source_ptr source = SettledSource(label, start, text_bytes, text_size);
+  if (IsUtf16(source->encoding) && text_size % 2 != 0) {
+    submit(Notice(source, message_kind::error, label + ": UTF-16 text with an odd number of bytes",
+                  file_bytes));
+    return;
+  }
+
+  auto text = std::make_shared<piece_text_t>();
+  if (source->encoding == text_encoding::utf8 &&
+      FirstIllFormedUtf8(text_bytes, text_size) == text_size) {
+    bytes.erase(0, start.mark_length);
+    *text = std::move(bytes);  // well-formed: the bytes are the text
+  } else {
+    decoded_t decoded;
+    decoder.Decode(text_bytes, text_size, source->encoding, decoded);
+    if (decoded.ill_formed) {
+      const std::string message =
+          IllFormedMessage(*source, LineAt(text_bytes, decoded.bad_offset, source->encoding),
+                           start.mark_length + decoded.bad_offset, text_bytes, text_size);
+      submit(Notice(source, message_kind::error, message, file_bytes));
+      return;
+    }
+    *text = std::move(decoded.text);
+    bytes = std::string();
+  }
+  std::visit([](auto &t) { DropFinalLineEnd(t); }, *text);
+  const size_t length = Length(*text);
+  if (length == 0) {
+    submit(Notice(source, message_kind::warning, label + ": empty input", file_bytes));
+    return;
+  }
+
+  std::vector<message_t> messages;
+  const size_t nul = FirstNul(*text);
+  if (nul < length) {
+    const auto lines_before = std::visit(
+        [nul](const auto &t) {
+          return static_cast<uint64_t>(std::count(t.begin(), t.begin() + nul, '\n'));
+        },
+        *text);
+    messages.push_back(
+        message_t{message_kind::nul, NulMessage(*source, 1 + lines_before, true), 0});
+  }
+  const size_t target = std::holds_alternative<std::string>(*text) ? kPartBytes : kPartBytes / 2;
+  const auto parts = options.cut_into_parts ? CutIntoParts(*text, target, nul)
+                                            : std::vector<std::pair<size_t, size_t>>{{0, length}};
+  uint64_t counted = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    job_t job;
+    job.kind = job_t::kind_t::part;
+    job.source = source;
+    job.whole = text;
+    job.begin = parts[i].first;
+    job.end = parts[i].second;
+    job.part = i;
+    job.parts = parts.size();
+    // The progress line moves with the parts, in proportion to their length.
+    const uint64_t upto = i + 1 == parts.size() ? file_bytes : file_bytes * job.end / length;
+    job.input_bytes = upto - counted;
+    counted = upto;
+    if (i == 0) job.messages = std::move(messages);
+    submit(std::move(job));
+  }
+}
+
+// The characters that CutIntoParts looks at, for UTF-8 bytes and for UTF-16
+// units.  Both see only well-formed text.
+struct utf8_cuts_t {
+  const std::string &s;
+  size_t Size() const { return s.size(); }
+  // The length of a sentence end at `i`, or 0.
+  size_t SentenceEnd(size_t i) const {
+    if (s.size() - i < 3) return 0;
+    const char *c = s.data() + i;
+    const bool end = std::memcmp(c, "\xE3\x80\x82", 3) == 0 ||  // 。
+                     std::memcmp(c, "\xEF\xBC\x81", 3) == 0 ||  // ！
+                     std::memcmp(c, "\xEF\xBC\x9F", 3) == 0;    // ？
+    return end ? 3 : 0;
+  }
+  // The library's blanks and line breaks.
+  bool Dropped(size_t i) const {
+    const char c = s[i];
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
+  }
+  // U+4E00 to U+9FFF: E4 B8 80 to E9 BF BF.
+  bool Ideograph(size_t i) const {
+    if (s.size() - i < 3) return false;
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const auto second = static_cast<unsigned char>(s[i + 1]);
+    return (lead == 0xE4 && second >= 0xB8) || (lead >= 0xE5 && lead <= 0xE9);
+  }
+};
+
+struct utf16_cuts_t {
+  const utf16_t &s;
+  size_t Size() const { return s.size(); }
+  size_t SentenceEnd(size_t i) const {
+    return s[i] == 0x3002 || s[i] == 0xFF01 || s[i] == 0xFF1F ? 1 : 0;
+  }
+  bool Dropped(size_t i) const {
+    return s[i] == ' ' || s[i] == '\t' || s[i] == '\v' || s[i] == '\f' || s[i] == '\r' ||
+           s[i] == '\n';
+  }
+  bool Ideograph(size_t i) const { return s[i] >= 0x4E00 && s[i] <= 0x9FFF; }
+};
+
+template <class Cuts>
+std::vector<std::pair<size_t, size_t>> Cut(const Cuts &text, size_t target, size_t limit) {
+  std::vector<std::pair<size_t, size_t>> parts;
+  const size_t size = text.Size();
+  limit = std::min(limit, size);
+  size_t begin = 0;
+  size_t at = target;
+  while (at < limit) {
+    const size_t end_length = text.SentenceEnd(at);
+    if (end_length == 0) {
+      ++at;
+      continue;
+    }
+    const size_t end = at + end_length;
+    size_t next = end;
+    while (next < size && text.Dropped(next)) ++next;
+    if (next < limit && text.Ideograph(next)) {
+      parts.emplace_back(begin, end);
+      begin = next;
+      at = next + target;
+    } else {
+      at = end;
+    }
+  }
+  parts.emplace_back(begin, size);
+  return parts;
 }
 
 }  // namespace
 
-file_pieces_t ReadPieces(const std::string &name, input_encoding from, bool lines) {
-  file_pieces_t result;
-  result.source = name == "-" ? kStandardInput : name;
-  const std::string &source = result.source;
-  std::string bytes;
-  if (const int error = ReadAll(name, bytes); error != 0) {
-    result.error = source + ": " + std::strerror(error);
-    return result;
+void ReadInput(const std::string &name, const read_options_t &options, const decoder_t &decoder,
+               const std::function<void(job_t &&)> &submit) {
+  if (options.lines) {
+    line_reader_t(name, options.from, submit).Run();
+  } else {
+    ReadWhole(name, options, decoder, submit);
   }
-  if (!TakeByteOrderMark(bytes, from)) {
-    result.error = source + ": the byte-order mark contradicts --from";
-    return result;
-  }
-  if (from == input_encoding::utf8) {
-    AppendPieces(std::move(bytes), source, lines, result.pieces);
-    return result;
-  }
-  if (bytes.size() % 2 != 0) {
-    result.error = source + ": UTF-16 text with an odd number of bytes";
-    return result;
-  }
-  AppendPieces(DecodeUtf16(bytes, from == input_encoding::utf16le), source, lines, result.pieces);
-  return result;
 }
 
-std::string Label(const piece_t &piece) {
-  return piece.line == 0 ? piece.source : piece.source + ":" + std::to_string(piece.line);
+std::vector<std::pair<size_t, size_t>> CutIntoParts(const piece_text_t &text, size_t target,
+                                                    size_t limit) {
+  if (const auto *bytes = std::get_if<std::string>(&text)) {
+    return Cut(utf8_cuts_t{*bytes}, target, limit);
+  }
+  return Cut(utf16_cuts_t{std::get<utf16_t>(text)}, target, limit);
 }
 
 }  // namespace cwseg

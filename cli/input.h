@@ -1,43 +1,46 @@
 // Reading the input: files or standard input, the encoding and its
-// byte-order mark, and the cutting into pieces.
+// byte-order mark, and the cutting into jobs.  With --lines a file is read,
+// cut into lines and handed over a batch at a time, so that memory does not
+// grow with the input and lines are segmented as they arrive.  Otherwise
+// each file is read whole and is one piece; to let several threads share a
+// large file, it may be cut into parts where the library's result does not
+// change (see CutIntoParts).
 #ifndef CWSEG_INPUT_H
 #define CWSEG_INPUT_H
 
-#include <cstdint>
+#include <cstddef>
+#include <functional>
 #include <string>
-#include <variant>
+#include <utility>
 #include <vector>
 
+#include "decode.h"
+#include "job.h"
 #include "options.h"
+#include "text.h"
 
 namespace cwseg {
 
-// UTF-16 code units in the machine's byte order.
-using utf16_t = std::vector<uint16_t>;
-
-// One piece of text, UTF-8 bytes or UTF-16 units, never empty and never
-// starting with a byte-order mark.
-using piece_text_t = std::variant<std::string, utf16_t>;
-
-struct piece_t {
-  std::string source;  // the file name, or "(standard input)"
-  uint64_t line = 0;   // with --lines the line's number from 1, else 0
-  piece_text_t text;
+struct read_options_t {
+  input_encoding from = input_encoding::auto_detect;
+  bool lines = false;
+  bool cut_into_parts = false;  // whole files: cut large ones for several threads
 };
 
-struct file_pieces_t {
-  std::string source;           // the name that labels and messages use
-  std::vector<piece_t> pieces;  // empty for an empty input
-  std::string error;            // why the file cannot be used; empty if it can
-};
+// Reads the input `name` ("-": standard input) and hands its jobs to
+// `submit`, in input order, as soon as each is complete.
+void ReadInput(const std::string &name, const read_options_t &options, const decoder_t &decoder,
+               const std::function<void(job_t &&)> &submit);
 
-// The pieces of one file ("-" for standard input).  With `lines` every
-// line, its terminator (LF or CR LF) removed, is a piece; empty lines are
-// skipped.
-file_pieces_t ReadPieces(const std::string &name, input_encoding from, bool lines);
-
-// "name" or "name:line", as messages and labels show a piece.
-std::string Label(const piece_t &piece);
+// Where to cut a text of `Length(text)` units so that the library gives the
+// same words for the parts as for the whole: after a sentence end (。！？)
+// that a Chinese character follows, with nothing but line breaks and
+// blanks between them, which the library drops there anyway.  Parts are
+// about `target` units long; nothing is cut at or after unit `limit` (the
+// library sees nothing past a NUL).  The ranges [begin, end) cover the text
+// but the dropped runs, in order; one range when there is no such place.
+std::vector<std::pair<size_t, size_t>> CutIntoParts(const piece_text_t &text, size_t target,
+                                                    size_t limit);
 
 }  // namespace cwseg
 

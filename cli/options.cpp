@@ -5,9 +5,14 @@
 #include <getopt.h>
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "gb18030.h"
+#include "processors.h"
 
 namespace cwseg {
 namespace {
@@ -25,13 +30,22 @@ enum long_only_t : int {
   kUserDict,
   kMakeConfig,
   kForce,
+  kTotal,
+  kProgress,
+  kNoProgress,
 };
+
+// More threads than this would only cost memory.
+constexpr unsigned long kMaxJobs = 1024;
 
 const option kLongOptions[] = {
     {"raw", no_argument, nullptr, 'r'},
     {"lines", no_argument, nullptr, 'l'},
     {"from", required_argument, nullptr, 'f'},
     {"format", required_argument, nullptr, 'F'},
+    {"delimiter", required_argument, nullptr, 'd'},
+    {"total", no_argument, nullptr, kTotal},
+    {"jobs", required_argument, nullptr, 'j'},
     {"config", required_argument, nullptr, 'c'},
     {"clr-digit", no_argument, nullptr, kClrDigit},
     {"clr-alpha", no_argument, nullptr, kClrAlpha},
@@ -40,6 +54,8 @@ const option kLongOptions[] = {
     {"user-dict", required_argument, nullptr, kUserDict},
     {"make-config", required_argument, nullptr, kMakeConfig},
     {"force", no_argument, nullptr, kForce},
+    {"progress", no_argument, nullptr, kProgress},
+    {"no-progress", no_argument, nullptr, kNoProgress},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -56,20 +72,40 @@ struct named_t {
   T value;
 };
 
-const named_t<input_encoding> kEncodings[] = {{"utf-8", input_encoding::utf8},
-                                              {"utf-16le", input_encoding::utf16le},
-                                              {"utf-16be", input_encoding::utf16be},
-                                              {"auto", input_encoding::auto_detect}};
-const named_t<output_format> kFormats[] = {
-    {"text", output_format::text}, {"tsv", output_format::tsv}, {"json", output_format::json}};
+const named_t<input_encoding> kEncodings[] = {
+    {"auto", input_encoding::auto_detect}, {"utf-8", input_encoding::utf8},
+    {"utf-16", input_encoding::utf16},     {"utf-16le", input_encoding::utf16le},
+    {"utf-16be", input_encoding::utf16be}, {"gb18030", input_encoding::gb18030},
+    {"gbk", input_encoding::gb18030},      {"gb2312", input_encoding::gb18030}};
+const named_t<output_format> kFormats[] = {{"text", output_format::text},
+                                           {"tsv", output_format::tsv},
+                                           {"json", output_format::json},
+                                           {"jsonl", output_format::jsonl},
+                                           {"words", output_format::words}};
 
-// Looks `value` up among `names`, ignoring case; on failure says what the
-// option takes.
+// An encoding name as iconv users write it: "UTF-8", "utf8" and "utf_8" are
+// one name.
+std::string Folded(const char *name) {
+  std::string folded;
+  for (; *name != '\0'; ++name) {
+    if (*name == '-' || *name == '_') continue;
+    folded += static_cast<char>(std::tolower(static_cast<unsigned char>(*name)));
+  }
+  return folded;
+}
+
+bool SameName(const char *value, const char *name, bool loose) {
+  return loose ? Folded(value) == Folded(name) : strcasecmp(value, name) == 0;
+}
+
+// Looks `value` up among `names`, ignoring case (and, when `loose`, dashes
+// and underscores); on failure says what the option takes.
 template <class T, size_t N>
-bool Lookup(const char *option, const char *value, const named_t<T> (&names)[N], T &out) {
+bool Lookup(const char *option, const char *value, const named_t<T> (&names)[N], T &out,
+            bool loose = false) {
   std::string valid;
   for (const named_t<T> &entry : names) {
-    if (strcasecmp(value, entry.name) == 0) {
+    if (SameName(value, entry.name, loose)) {
       out = entry.value;
       return true;
     }
@@ -78,6 +114,40 @@ bool Lookup(const char *option, const char *value, const named_t<T> (&names)[N],
   std::fprintf(stderr, "%s: invalid argument '%s' for '--%s'\nValid arguments are: %s\n", kProgram,
                value, option, valid.c_str());
   return false;
+}
+
+// -j N: a whole number of threads, 0 for one per available processor.
+bool ParseJobs(const char *value, unsigned &jobs) {
+  char *end = nullptr;
+  const unsigned long number = std::isdigit(static_cast<unsigned char>(*value))
+                                   ? std::strtoul(value, &end, 10)
+                                   : kMaxJobs + 1;
+  if (end == nullptr || *end != '\0' || number > kMaxJobs) {
+    std::fprintf(stderr,
+                 "%s: invalid argument '%s' for '--jobs'\n"
+                 "Valid arguments are: 1 to %lu threads, or 0 for one per processor\n",
+                 kProgram, value, kMaxJobs);
+    return false;
+  }
+  jobs = number == 0 ? AvailableProcessors() : static_cast<unsigned>(number);
+  return true;
+}
+
+// Options that do not go together; false after saying which.
+bool Consistent(settings_t &settings, bool delimiter_given) {
+  const char *conflict = nullptr;
+  if (settings.format == output_format::words) {
+    if (settings.total) conflict = "'--total' does not go with '--format words'";
+    settings.lines = true;
+    settings.raw = true;
+  } else if (delimiter_given) {
+    conflict = "'--delimiter' goes with '--format words' only";
+  }
+  if (conflict == nullptr && settings.total && settings.raw) {
+    conflict = "'--total' sums frequencies: it does not go with '--raw'";
+  }
+  if (conflict != nullptr) std::fprintf(stderr, "%s: %s\n", kProgram, conflict);
+  return conflict == nullptr;
 }
 
 // The library appends "friso.ini" to the directory as it stands.
@@ -111,9 +181,11 @@ command_t ParseCommandLine(int argc, char **argv) {
 
   command_t command;
   settings_t &settings = command.settings;
+  settings.jobs = AvailableProcessors();
+  bool delimiter_given = false;
   optind = 1;
   int opt;
-  while ((opt = getopt_long(argc, args.data(), "rlf:F:c:hV", kLongOptions, nullptr)) != -1) {
+  while ((opt = getopt_long(argc, args.data(), "rlf:F:d:j:c:hV", kLongOptions, nullptr)) != -1) {
     switch (opt) {
       case 'r':
         settings.raw = true;
@@ -122,10 +194,26 @@ command_t ParseCommandLine(int argc, char **argv) {
         settings.lines = true;
         break;
       case 'f':
-        if (!Lookup("from", optarg, kEncodings, settings.from)) return UsageError();
+        if (!Lookup("from", optarg, kEncodings, settings.from, true)) return UsageError();
         break;
       case 'F':
         if (!Lookup("format", optarg, kFormats, settings.format)) return UsageError();
+        break;
+      case 'd':
+        settings.delimiter = optarg;
+        delimiter_given = true;
+        break;
+      case kTotal:
+        settings.total = true;
+        break;
+      case 'j':
+        if (!ParseJobs(optarg, settings.jobs)) return UsageError();
+        break;
+      case kProgress:
+        settings.progress = progress_mode::always;
+        break;
+      case kNoProgress:
+        settings.progress = progress_mode::never;
         break;
       case 'c':
         if (*optarg == '\0') {
@@ -169,6 +257,7 @@ command_t ParseCommandLine(int argc, char **argv) {
         return UsageError();  // getopt_long has said what is wrong
     }
   }
+  if (!Consistent(settings, delimiter_given)) return UsageError();
   settings.files.assign(args.begin() + optind, args.begin() + argc);
   if (!settings.make_config.empty() && !settings.files.empty()) {
     std::fprintf(stderr, "%s: '--make-config' segments no FILE\n", kProgram);
@@ -182,17 +271,33 @@ command_t ParseCommandLine(int argc, char **argv) {
 void PrintHelp() {
   std::printf(
       "Usage: %s [OPTION]... [FILE]...\n"
-      "Split Chinese text into words and print how often each word occurs,\n"
-      "or, with --raw, every word in text order.\n"
+      "Split Chinese text into words and print how often each word occurs, or,\n"
+      "with --raw, every word in text order, or, with --format words, the text\n"
+      "back with its words set apart.\n"
       "\n"
       "Each FILE is one piece of text.  With no FILE, or when FILE is -, read\n"
       "standard input.\n"
       "\n"
       "  -r, --raw              print every word in text order, not the frequencies\n"
-      "  -l, --lines            segment every line as a piece of its own\n"
-      "  -f, --from=ENCODING    input encoding: utf-8, utf-16le, utf-16be or auto\n"
-      "                           (default auto: a byte-order mark decides, else UTF-8)\n"
-      "  -F, --format=FORMAT    output format: text, tsv or json (default text)\n"
+      "  -l, --lines            segment every line as a piece of its own; lines are\n"
+      "                           read, segmented and written a batch at a time, so\n"
+      "                           words come out as lines come in\n"
+      "  -f, --from=ENCODING    input encoding: auto, utf-8, utf-16 (the byte-order\n"
+      "                           mark says which), utf-16le, utf-16be or gb18030\n"
+      "                           (also gbk, gb2312); case, '-' and '_' do not\n"
+      "                           matter (default auto: a byte-order mark decides,\n"
+      "                           else UTF-8)\n"
+      "  -F, --format=FORMAT    output format: text, tsv, json, jsonl (one JSON\n"
+      "                           object a line, per piece) or words (every input\n"
+      "                           line back, its words joined by the delimiter;\n"
+      "                           implies --lines and --raw) (default text)\n"
+      "  -d, --delimiter=STR    put STR between the words of --format words\n"
+      "                           (default one space)\n"
+      "      --total            print one frequency table summed over all pieces\n"
+      "                           of all FILEs instead of one table per piece\n"
+      "  -j, --jobs=N           segment on N threads, 0 for one per processor\n"
+      "                           (default: one per processor); the output is the\n"
+      "                           same whatever N is\n"
       "  -c, --config=DIR       load friso.ini from DIR (default: the installed\n"
       "                           configuration, or the build tree's one when\n"
       "                           cwseg runs from its build tree)\n"
@@ -207,24 +312,32 @@ void PrintHelp() {
       "                           the configuration in use plus the --user-dict\n"
       "                           words; segment nothing\n"
       "      --force            let --make-config replace an existing DIR\n"
+      "      --progress         draw a progress line on standard error, even when\n"
+      "                           it is not a terminal\n"
+      "      --no-progress      draw none (default: draw one on a terminal once a\n"
+      "                           run takes more than a second)\n"
       "  -h, --help             display this help and exit\n"
       "  -V, --version          output version information and exit\n"
       "\n"
       "A byte-order mark is not text: it chooses the encoding and is dropped.\n"
-      "Ill-formed UTF-8 or UTF-16 is refused unless --replace-invalid is given.\n"
-      "Output is always UTF-8.  The frequency table is sorted by frequency, most\n"
-      "frequent first, then by the bytes of the word.  Empty input is skipped\n"
-      "with a warning.\n"
+      "Ill-formed text is refused, with its line and byte offset, unless\n"
+      "--replace-invalid is given.  Output is always UTF-8.  The frequency table\n"
+      "is sorted by frequency, most frequent first, then by the bytes of the\n"
+      "word.  Empty input is skipped with a warning.\n"
       "\n"
-      "Exit status is 0 on success, 1 when an input or the configuration cannot\n"
-      "be used or nothing was segmented, 2 on a usage error.\n",
+      "Exit status is 0 when every input was segmented, also when no word came\n"
+      "out of it; 1 when the configuration or an input could not be used (not\n"
+      "readable, ill-formed, a contradicting byte-order mark) or no input held\n"
+      "any text; 2 on a usage error.\n",
       kProgram);
 }
 
 void PrintVersion() {
   std::printf("%s (kavri-cwseg) %s\n", kProgram, CWSEG_VERSION);
-  std::printf("Word segmentation by friso %s; UTF-16 conversion by kavri-charconv (ICU).\n",
-              CWSEG_FRISO_VERSION);
+  std::printf(
+      "Word segmentation by friso %s; UTF-16 conversion by kavri-charconv (ICU);\n"
+      "GB18030 decoding by %s.\n",
+      CWSEG_FRISO_VERSION, Gb18030Decoder());
 }
 
 std::string DefaultConfigDir() {

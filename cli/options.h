@@ -10,15 +10,23 @@
 
 namespace cwseg {
 
-enum class input_encoding { auto_detect, utf8, utf16le, utf16be };
-enum class output_format { text, tsv, json };
+// utf16: the byte-order mark decides the byte order and must be there.
+enum class input_encoding { auto_detect, utf8, utf16, utf16le, utf16be, gb18030 };
+// words: the text back, one line per input line, its words delimited.
+// jsonl: one JSON object a line, per piece.
+enum class output_format { text, tsv, json, jsonl, words };
+enum class progress_mode { automatic, always, never };
 
 struct settings_t {
   bool raw = false;              // every word in order instead of frequencies
   bool lines = false;            // every line is a piece of its own
   bool replace_invalid = false;  // segment ill-formed text with U+FFFD
+  bool total = false;            // one frequency table for all pieces
   input_encoding from = input_encoding::auto_detect;
   output_format format = output_format::text;
+  std::string delimiter = " ";   // between the words of --format words
+  unsigned jobs = 1;             // segmenting threads; at least 1 after parsing
+  progress_mode progress = progress_mode::automatic;
   kavri_cwseg_options_t filters{};
   std::string config_dir;          // ends with '/'; never empty after parsing
   std::vector<std::string> files;  // "-" is standard input; never empty

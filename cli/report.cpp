@@ -1,5 +1,5 @@
-// The three output formats.  Each builds a piece's output in a string and
-// writes it whole.
+// The output formats.  Each renders a piece's output into a string, which
+// the writer puts out whole.
 #include "report.h"
 
 #include <algorithm>
@@ -75,146 +75,226 @@ std::string JsonString(const std::string &text) {
   return out + "\"";
 }
 
-class writer_t : public report_t {
- public:
-  writer_t(const report_shape_t &shape, std::FILE *out) : shape_(shape), out_(out) {}
-
- protected:
-  void Write(const std::string &text) { std::fwrite(text.data(), 1, text.size(), out_); }
-
-  const report_shape_t shape_;
-
- private:
-  std::FILE *out_;
-};
+std::string Pad(const std::string &cell, int width) {
+  return std::string(std::max<int>(0, width - static_cast<int>(cell.size())), ' ') + cell;
+}
 
 // Aligned columns for a person: frequency and part of speech right-aligned,
 // the word last so that wide characters do not upset the alignment.
-class text_report_t : public writer_t {
+class text_report_t : public report_t {
  public:
-  using writer_t::writer_t;
+  explicit text_report_t(const report_shape_t &shape) : shape_(shape) {}
 
-  void Piece(const piece_t &piece, const segmented_t &result) override {
+  std::string Piece(const piece_t &piece, const segmented_t &result) const override {
     std::string out;
-    if (shape_.labelled) {
-      if (pieces_++ > 0) out += '\n';
-      out += "==> " + Escaped(Label(piece)) + " <==\n";
-    }
-    if (shape_.raw) {
-      if (!result.words.empty()) out += "pos  word\n";
-      for (const word_t &word : result.words) out += Row({word.pos}, 3, word.text);
-    } else {
-      const int width = std::max<int>(4, std::to_string(result.max_freq).size());
-      if (!result.words.empty()) out += Pad("freq", width) + "  pos  word\n";
-      for (const word_t &word : ByFrequency(result.words)) {
-        out += Row({word.freq, word.pos}, width, word.text);
-      }
-      out += "total " + std::to_string(result.sum_freq) + ", distinct " +
-             std::to_string(result.words.size()) + ", max " + std::to_string(result.max_freq) +
-             "\n";
-    }
-    Write(out);
+    if (shape_.labelled) out += "==> " + Escaped(Label(piece)) + " <==\n";
+    if (!shape_.raw) return out + Table(result);
+    if (!result.words.empty()) out += "pos  word\n";
+    for (const word_t &word : result.words) out += Row({word.pos}, 3, word.text);
+    return out;
+  }
+
+  std::string Between() const override { return shape_.labelled ? "\n" : ""; }
+
+  std::string Total(const segmented_t &sum, uint64_t /*pieces*/) const override {
+    return Table(sum);
   }
 
  private:
-  static std::string Pad(const std::string &cell, int width) {
-    return std::string(std::max<int>(0, width - static_cast<int>(cell.size())), ' ') + cell;
+  static std::string Table(const segmented_t &result) {
+    std::string out;
+    const int width = std::max<int>(4, std::to_string(result.max_freq).size());
+    if (!result.words.empty()) out += Pad("freq", width) + "  pos  word\n";
+    for (const word_t &word : ByFrequency(result.words)) {
+      out += Row({word.freq, word.pos}, width, word.text);
+    }
+    return out + "total " + std::to_string(result.sum_freq) + ", distinct " +
+           std::to_string(result.words.size()) + ", max " + std::to_string(result.max_freq) +
+           "\n";
   }
+
   // The numbers, the first `first_width` wide and the rest 3 wide, then the
   // word.
-  static std::string Row(std::initializer_list<uint32_t> numbers, int first_width,
+  static std::string Row(std::initializer_list<uint64_t> numbers, int first_width,
                          const std::string &word) {
     std::string row;
     int width = first_width;
-    for (const uint32_t number : numbers) {
+    for (const uint64_t number : numbers) {
       row += Pad(std::to_string(number), width) + "  ";
       width = 3;
     }
     return row + Escaped(word) + "\n";
   }
 
-  unsigned pieces_ = 0;
+  const report_shape_t shape_;
 };
 
 // A header line, then one row per word: [source [line]] word [freq] pos.
-class tsv_report_t : public writer_t {
+class tsv_report_t : public report_t {
  public:
-  using writer_t::writer_t;
+  explicit tsv_report_t(const report_shape_t &shape) : shape_(shape) {}
 
-  void Begin() override {
-    Write(LabelColumns("source", "line") + (shape_.raw ? "word\tpos\n" : "word\tfreq\tpos\n"));
+  std::string Begin() const override {
+    return LabelColumns("source", "line") + (shape_.raw ? "word\tpos\n" : "word\tfreq\tpos\n");
   }
 
-  void Piece(const piece_t &piece, const segmented_t &result) override {
+  std::string Piece(const piece_t &piece, const segmented_t &result) const override {
     const std::string label = LabelColumns(Escaped(piece.source), std::to_string(piece.line));
+    if (!shape_.raw) return Rows(label, result);
     std::string out;
-    if (shape_.raw) {
-      for (const word_t &word : result.words) {
-        out += label + Escaped(word.text) + "\t" + std::to_string(word.pos) + "\n";
-      }
-    } else {
-      for (const word_t &word : ByFrequency(result.words)) {
-        out += label + Escaped(word.text) + "\t" + std::to_string(word.freq) + "\t" +
-               std::to_string(word.pos) + "\n";
-      }
+    for (const word_t &word : result.words) {
+      out += label + Escaped(word.text) + "\t" + std::to_string(word.pos) + "\n";
     }
-    Write(out);
+    return out;
+  }
+
+  std::string Total(const segmented_t &sum, uint64_t /*pieces*/) const override {
+    return Rows("", sum);
   }
 
  private:
+  static std::string Rows(const std::string &label, const segmented_t &result) {
+    std::string out;
+    for (const word_t &word : ByFrequency(result.words)) {
+      out += label + Escaped(word.text) + "\t" + std::to_string(word.freq) + "\t" +
+             std::to_string(word.pos) + "\n";
+    }
+    return out;
+  }
+
   std::string LabelColumns(const std::string &source, const std::string &line) const {
-    if (!shape_.labelled) return {};
+    if (!shape_.labelled || shape_.total) return {};
     return shape_.lines ? source + "\t" + line + "\t" : source + "\t";
   }
+
+  const report_shape_t shape_;
 };
 
+// Where the words of a JSON result go: one a line in a document, all on
+// the object's line in JSON lines.
+struct json_layout_t {
+  const char *before_first;
+  const char *between;
+  const char *after_last;
+};
+constexpr json_layout_t kJsonIndented{"\n      ", ",\n      ", "\n    "};
+constexpr json_layout_t kJsonOneLine{"", ", ", ""};
+
+// The members of a JSON object for a result: [counts,] "words": [...].
+std::string JsonResult(const segmented_t &result, bool raw, const json_layout_t &layout) {
+  std::string out;
+  if (!raw) {
+    out += ", \"count\": " + std::to_string(result.words.size()) +
+           ", \"sum_freq\": " + std::to_string(result.sum_freq) +
+           ", \"max_freq\": " + std::to_string(result.max_freq);
+  }
+  out += ", \"words\": [";
+  const std::vector<word_t> words = raw ? result.words : ByFrequency(result.words);
+  for (size_t i = 0; i < words.size(); ++i) {
+    out += i > 0 ? layout.between : layout.before_first;
+    out += "{\"word\": " + JsonString(words[i].text);
+    if (!raw) out += ", \"freq\": " + std::to_string(words[i].freq);
+    out += ", \"pos\": " + std::to_string(words[i].pos) + "}";
+  }
+  if (!words.empty()) out += layout.after_last;
+  return out + "]";
+}
+
+std::string JsonPieceHead(const piece_t &piece, bool lines) {
+  std::string out = "{\"source\": " + JsonString(piece.source);
+  if (lines) out += ", \"line\": " + std::to_string(piece.line);
+  return out;
+}
+
 // One document: {"pieces": [{"source": ..., ["line": ...,] ..., "words": [...]}]},
-// the same shape for one piece or many.
-class json_report_t : public writer_t {
+// the same shape for one piece or many; with --total {"total": {...}}.
+class json_report_t : public report_t {
  public:
-  using writer_t::writer_t;
+  explicit json_report_t(const report_shape_t &shape) : shape_(shape) {}
 
-  void Begin() override { Write("{\n  \"pieces\": ["); }
+  std::string Begin() const override { return shape_.total ? "" : "{\n  \"pieces\": ["; }
 
-  void Piece(const piece_t &piece, const segmented_t &result) override {
-    std::string out = pieces_++ > 0 ? ",\n" : "\n";
-    out += "    {\"source\": " + JsonString(piece.source);
-    if (shape_.lines) out += ", \"line\": " + std::to_string(piece.line);
-    if (!shape_.raw) {
-      out += ", \"count\": " + std::to_string(result.words.size()) +
-             ", \"sum_freq\": " + std::to_string(result.sum_freq) +
-             ", \"max_freq\": " + std::to_string(result.max_freq);
-    }
-    out += ", \"words\": [";
-    const std::vector<word_t> words = shape_.raw ? result.words : ByFrequency(result.words);
-    for (size_t i = 0; i < words.size(); ++i) {
-      out += i > 0 ? ",\n      " : "\n      ";
-      out += "{\"word\": " + JsonString(words[i].text);
-      if (!shape_.raw) out += ", \"freq\": " + std::to_string(words[i].freq);
-      out += ", \"pos\": " + std::to_string(words[i].pos) + "}";
-    }
-    out += words.empty() ? "]}" : "\n    ]}";
-    Write(out);
+  std::string Piece(const piece_t &piece, const segmented_t &result) const override {
+    return "\n    " + JsonPieceHead(piece, shape_.lines) +
+           JsonResult(result, shape_.raw, kJsonIndented) + "}";
   }
 
-  void End() override { Write(pieces_ > 0 ? "\n  ]\n}\n" : "]\n}\n"); }
+  std::string Between() const override { return ","; }
+
+  std::string End(uint64_t pieces) const override {
+    if (shape_.total) return "";
+    return pieces > 0 ? "\n  ]\n}\n" : "]\n}\n";
+  }
+
+  std::string Total(const segmented_t &sum, uint64_t pieces) const override {
+    return "{\n  \"total\": {\"pieces\": " + std::to_string(pieces) +
+           JsonResult(sum, false, kJsonIndented) + "}\n}\n";
+  }
 
  private:
-  unsigned pieces_ = 0;
+  const report_shape_t shape_;
+};
+
+// One object a line, written as soon as its piece is done; with --total
+// one line at the end.
+class jsonl_report_t : public report_t {
+ public:
+  explicit jsonl_report_t(const report_shape_t &shape) : shape_(shape) {}
+
+  std::string Piece(const piece_t &piece, const segmented_t &result) const override {
+    return JsonPieceHead(piece, shape_.lines) + JsonResult(result, shape_.raw, kJsonOneLine) + "}\n";
+  }
+
+  std::string Total(const segmented_t &sum, uint64_t pieces) const override {
+    return "{\"pieces\": " + std::to_string(pieces) + JsonResult(sum, false, kJsonOneLine) + "}\n";
+  }
+
+ private:
+  const report_shape_t shape_;
+};
+
+// The text back: each input line as one output line, its words joined by
+// the delimiter, so that the output lines up with the input.
+class words_report_t : public report_t {
+ public:
+  explicit words_report_t(const report_shape_t &shape) : shape_(shape) {}
+
+  std::string Piece(const piece_t & /*piece*/, const segmented_t &result) const override {
+    std::string out;
+    for (size_t i = 0; i < result.words.size(); ++i) {
+      if (i > 0) out += shape_.delimiter;
+      out += result.words[i].text;
+    }
+    return out + "\n";
+  }
+
+  bool KeepsEmptyLines() const override { return true; }
+  std::string Refused(const piece_t & /*piece*/) const override { return "\n"; }
+
+  std::string Total(const segmented_t & /*sum*/, uint64_t /*pieces*/) const override {
+    return {};  // the options refuse --total with this format
+  }
+
+ private:
+  const report_shape_t shape_;
 };
 
 }  // namespace
 
-std::unique_ptr<report_t> MakeReport(const report_shape_t &shape, std::FILE *out) {
+std::unique_ptr<report_t> MakeReport(const report_shape_t &shape) {
   switch (shape.format) {
     case output_format::tsv:
-      return std::make_unique<tsv_report_t>(shape, out);
+      return std::make_unique<tsv_report_t>(shape);
     case output_format::json:
-      return std::make_unique<json_report_t>(shape, out);
+      return std::make_unique<json_report_t>(shape);
+    case output_format::jsonl:
+      return std::make_unique<jsonl_report_t>(shape);
+    case output_format::words:
+      return std::make_unique<words_report_t>(shape);
     case output_format::text:
       break;
   }
-  return std::make_unique<text_report_t>(shape, out);
+  return std::make_unique<text_report_t>(shape);
 }
 
 }  // namespace cwseg

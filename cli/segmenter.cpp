@@ -27,11 +27,6 @@ struct list_deleter_t {
 };
 using list_ptr = std::unique_ptr<kavri_cwseg_wordfreq_list_t, list_deleter_t>;
 
-struct units_deleter_t {
-  void operator()(uint16_t *units) const { kavri_cscvt_dest_recycle(&units); }
-};
-using units_ptr = std::unique_ptr<uint16_t, units_deleter_t>;
-
 // The calls for one encoding of the text; the words come back in UTF-8.
 template <class Char>
 struct calls_t {
@@ -77,37 +72,16 @@ std::optional<segmenter_t> segmenter_t::Open(const std::string &conf_dir, bool r
   return session;
 }
 
-status_t segmenter_t::Segment(const piece_text_t &text, bool raw, segmented_t &out) const {
+status_t segmenter_t::Segment(text_view_t text, bool raw, segmented_t &out) const {
   out = segmented_t{};
-  if (const auto *bytes = std::get_if<std::string>(&text)) return SegmentUtf8(*bytes, raw, out);
-  const utf16_t &units = std::get<utf16_t>(text);
-  return SegmentUtf16(units.data(), units.size(), raw, out);
-}
-
-// The UTF-8 calls segment bytes as they stand, ill-formed or not, so the
-// text is first checked by a strict conversion.  Ill-formed text is refused,
-// or with --replace-invalid converted with U+FFFD and segmented as UTF-16.
-status_t segmenter_t::SegmentUtf8(const std::string &text, bool raw, segmented_t &out) const {
-  uint16_t *units = nullptr;
-  uint64_t count = 0;
-  if (kavri_cscvt_utf8_to_unicode(nullptr, text.data(), text.size(), &units, &count) == 0) {
-    kavri_cscvt_dest_recycle(&units);
-    return Run(kUtf8Calls, text.data(), text.size(), raw, out);
+  if (const auto *bytes = std::get_if<std::string_view>(&text)) {
+    return Run(kUtf8Calls, bytes->data(), bytes->size(), raw, out);
   }
-  if (!replacing_ || kavri_cscvt_utf8_to_unicode(replacing_.get(), text.data(), text.size(), &units,
-                                                 &count) != 0) {
-    return status_t::ill_formed;
-  }
-  const units_ptr repaired(units);
-  return SegmentUtf16(repaired.get(), count, raw, out);
-}
-
-status_t segmenter_t::SegmentUtf16(const uint16_t *units, uint64_t count, bool raw,
-                                   segmented_t &out) const {
+  const utf16_view_t units = std::get<utf16_view_t>(text);
   // The library reads a text that starts with U+FFFE in the other byte
   // order; such a text cannot be handed over as it is.
-  if (units[0] == kSwappedByteOrderMark) return status_t::starts_with_fffe;
-  return Run(kUtf16Calls, units, count, raw, out);
+  if (units.data[0] == kSwappedByteOrderMark) return status_t::starts_with_fffe;
+  return Run(kUtf16Calls, units.data, units.size, raw, out);
 }
 
 // A raw call returns -1 both when no word is kept and, for UTF-16 text, when

@@ -9,24 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "input.h"
 #include "kavri_cscvt.h"
 #include "kavri_cwseg.h"
+#include "text.h"
 
 namespace cwseg {
 
 struct word_t {
   std::string text;  // UTF-8
   uint32_t pos = 0;  // friso's part-of-speech byte
-  uint32_t freq = 1;
+  uint64_t freq = 1;
 };
 
 struct segmented_t {
   // Raw: every word in text order.  Frequencies: every distinct word once,
   // in ascending byte order, as the library returns them.
   std::vector<word_t> words;
-  uint32_t max_freq = 0;  // frequencies only
-  uint32_t sum_freq = 0;  // frequencies only
+  uint64_t max_freq = 0;  // frequencies only
+  uint64_t sum_freq = 0;  // frequencies only
 };
 
 enum class status_t {
@@ -38,12 +38,15 @@ enum class status_t {
 class segmenter_t {
  public:
   // A session on the friso.ini in conf_dir; nothing, with `error` set, when
-  // it cannot be had.  With replace_invalid ill-formed text is segmented
+  // it cannot be had.  With replace_invalid ill-formed UTF-16 is segmented
   // with U+FFFD instead of being refused.
   static std::optional<segmenter_t> Open(const std::string &conf_dir, bool replace_invalid,
                                          const kavri_cwseg_options_t &filters, std::string &error);
 
-  status_t Segment(const piece_text_t &text, bool raw, segmented_t &out) const;
+  // Segments `text`, which is not empty; UTF-8 text must be well-formed
+  // (the UTF-8 calls segment bytes as they stand).  Safe on several threads
+  // at once: the library's calls are, on one handle.
+  status_t Segment(text_view_t text, bool raw, segmented_t &out) const;
 
  private:
   struct context_deleter_t {
@@ -53,8 +56,6 @@ class segmenter_t {
     void operator()(kavri_cwseg_handle_t *handle) const { kavri_cwseg_destroy(&handle); }
   };
 
-  status_t SegmentUtf8(const std::string &text, bool raw, segmented_t &out) const;
-  status_t SegmentUtf16(const uint16_t *units, uint64_t count, bool raw, segmented_t &out) const;
   template <class Calls>
   status_t Run(const Calls &calls, const typename Calls::char_type *text, uint64_t length, bool raw,
                segmented_t &out) const;

@@ -87,12 +87,12 @@ missing file, others still done   | 1 | out   |   3    0  讲座 | nosuch.txt sa
 directory as a file               | 1 | err   | cwseg: conf: Is a directory | conf
 configuration that does not load  | 1 | err   | cwseg: cannot load configuration from /nonexistent/ | --config /nonexistent sample.txt
 configuration dir without slash   | 0 | out   |   3    0  讲座 | --config conf sample.txt
-ill-formed UTF-8 refused          | 1 | err   | cwseg: bad8.txt: ill-formed UTF-8 text | bad8.txt
+ill-formed UTF-8 refused, where   | 1 | err   | cwseg: bad8.txt:1: ill-formed UTF-8 text at byte offset 6 (--replace-invalid | bad8.txt
 ill-formed UTF-8 names its line   | 1 | err   | cwseg: bad8-lines.txt:2: ill-formed UTF-8 text | --lines bad8-lines.txt
 ill-formed UTF-8, others printed  | 1 | out   | ==> bad8-lines.txt:1 <== | --lines bad8-lines.txt
 ill-formed UTF-8 replaced         | 0 | out   |   0  今天\n  0  \xef\xbf\xbd\n  0  上午 | --raw --replace-invalid bad8.txt
-ill-formed UTF-16 refused         | 1 | err   | cwseg: bad16.txt: ill-formed UTF-16 text | bad16.txt
-ill-formed UTF-16 refused, raw    | 1 | err   | cwseg: bad16.txt: ill-formed UTF-16 text | --raw bad16.txt
+ill-formed UTF-16 refused, where  | 1 | err   | cwseg: bad16.txt:1: ill-formed UTF-16 text at byte offset 4 | bad16.txt
+ill-formed UTF-16 refused, raw    | 1 | err   | cwseg: bad16.txt:1: ill-formed UTF-16 text at byte offset 4 | --raw bad16.txt
 ill-formed UTF-16 replaced        | 0 | out   |   0  今\n  0  \xef\xbf\xbd\n  0  天 | --raw --replace-invalid bad16.txt
 UTF-16 with an odd byte count     | 1 | err   | cwseg: odd16.txt: UTF-16 text with an odd number of bytes | odd16.txt
 mark contradicting --from         | 1 | err   | cwseg: le.txt: the byte-order mark contradicts --from | --from utf-16be le.txt

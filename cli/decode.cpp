@@ -1,0 +1,324 @@
+// Byte-order marks, UTF-8 checking, UTF-16 assembly, GB18030 through
+// gb18030.h, repair with U+FFFD, and the guesses behind the hints.
+#include "decode.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gb18030.h"
+#include "kavri_cscvt.h"
+
+namespace cwseg {
+namespace {
+
+struct mark_t {
+  const char *bytes;
+  size_t length;
+  text_encoding encoding;
+};
+constexpr mark_t kMarks[] = {
+    {"\xEF\xBB\xBF", 3, text_encoding::utf8},
+    {"\xFF\xFE", 2, text_encoding::utf16le},
+    {"\xFE\xFF", 2, text_encoding::utf16be},
+    {"\x84\x31\x95\x33", 4, text_encoding::gb18030},  // U+FEFF in GB18030
+};
+
+bool IsUtf16(text_encoding encoding) {
+  return encoding == text_encoding::utf16le || encoding == text_encoding::utf16be;
+}
+
+std::optional<text_encoding> Named(input_encoding from) {
+  switch (from) {
+    case input_encoding::utf8:
+      return text_encoding::utf8;
+    case input_encoding::utf16le:
+      return text_encoding::utf16le;
+    case input_encoding::utf16be:
+      return text_encoding::utf16be;
+    case input_encoding::gb18030:
+      return text_encoding::gb18030;
+    case input_encoding::auto_detect:
+    case input_encoding::utf16:
+      break;
+  }
+  return std::nullopt;
+}
+
+uint16_t UnitAt(const char *bytes, size_t index, bool little_endian) {
+  const auto first = static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * index]));
+  const auto second = static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * index + 1]));
+  return little_endian ? static_cast<uint16_t>(first | (second << 8))
+                       : static_cast<uint16_t>((first << 8) | second);
+}
+
+bool IsHighSurrogate(uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The length of the well-formed UTF-8 sequence at `i`, or 0 (Unicode's
+// table of well-formed byte sequences).
+size_t SequenceAt(const unsigned char *s, size_t i, size_t size) {
+  const unsigned char lead = s[i];
+  if (lead < 0x80) return 1;
+  size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong form
+    if (lead == 0xED) high = 0x9F;  // no surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // no overlong form
+    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (size - i < length || s[i + 1] < low || s[i + 1] > high) return 0;
+  for (size_t k = 2; k < length; ++k) {
+    if (s[i + k] < 0x80 || s[i + k] > 0xBF) return 0;
+  }
+  return length;
+}
+
+struct utf8_census_t {
+  size_t multibyte = 0;  // well-formed sequences of two bytes or more
+  size_t errors = 0;     // bytes that start none
+};
+
+utf8_census_t Utf8Census(const char *bytes, size_t size) {
+  const auto *s = reinterpret_cast<const unsigned char *>(bytes);
+  utf8_census_t census;
+  for (size_t i = 0; i < size;) {
+    const size_t length = SequenceAt(s, i, size);
+    if (length == 0) {
+      ++census.errors;
+      ++i;
+    } else {
+      if (length > 1) ++census.multibyte;
+      i += length;
+    }
+  }
+  return census;
+}
+
+// The hints look at no more than this much of a piece, cut after a line
+// break so that no character is cut.
+constexpr size_t kHintWindow = 1 << 20;
+constexpr size_t kUtf16SniffBytes = 4096;
+
+size_t HintWindow(const char *bytes, size_t size) {
+  if (size <= kHintWindow) return size;
+  for (size_t end = kHintWindow; end > 0; --end) {
+    if (bytes[end - 1] == '\n') return end;
+  }
+  return kHintWindow;
+}
+
+std::string Utf16Hint(text_encoding order) {
+  return std::string(": it looks like UTF-16 without a byte-order mark: try --from ") +
+         (order == text_encoding::utf16le ? "utf-16le" : "utf-16be");
+}
+
+}  // namespace
+
+file_start_t SettleEncoding(input_encoding from, const char *bytes, size_t size, bool at_end) {
+  file_start_t start;
+  const mark_t *found = nullptr;
+  for (const mark_t &mark : kMarks) {
+    if (size >= mark.length && std::memcmp(bytes, mark.bytes, mark.length) == 0) found = &mark;
+  }
+  if (found == nullptr && !at_end) {
+    for (const mark_t &mark : kMarks) {
+      if (size < mark.length && std::memcmp(bytes, mark.bytes, size) == 0) {
+        start.verdict = file_start_t::verdict_t::need_more;
+        return start;
+      }
+    }
+  }
+  const std::optional<text_encoding> named = Named(from);
+  if (found != nullptr) {
+    const bool agrees = from == input_encoding::auto_detect ||
+                        (from == input_encoding::utf16 && IsUtf16(found->encoding)) ||
+                        named == found->encoding;
+    start.verdict = agrees ? file_start_t::verdict_t::settled : file_start_t::verdict_t::contradicts;
+    start.encoding = found->encoding;
+    start.mark_length = found->length;
+    return start;
+  }
+  if (from == input_encoding::utf16) {
+    start.verdict = file_start_t::verdict_t::utf16_needs_mark;
+    return start;
+  }
+  start.encoding = named.value_or(text_encoding::utf8);
+  start.guessed = !named;
+  return start;
+}
+
+std::optional<text_encoding> LooksLikeUtf16(const char *bytes, size_t size) {
+  const size_t units = std::min(size, kUtf16SniffBytes) / 2;
+  if (units == 0) return std::nullopt;
+  for (const text_encoding order : {text_encoding::utf16le, text_encoding::utf16be}) {
+    size_t textlike = 0, ascii_pairs = 0;
+    for (size_t i = 0; i < units; ++i) {
+      const uint16_t unit = UnitAt(bytes, i, order == text_encoding::utf16le);
+      const bool ascii = (unit >= 0x20 && unit < 0x7F) || unit == '\t' || unit == '\n' ||
+                         unit == '\r';
+      const bool chinese = (unit >= 0x4E00 && unit <= 0x9FFF) ||  // unified ideographs
+                           (unit >= 0x3000 && unit <= 0x303F) ||  // CJK punctuation
+                           (unit >= 0xFF00 && unit <= 0xFFEF);    // full-width forms
+      if (ascii || chinese) ++textlike;
+      const auto high = static_cast<unsigned char>(unit >> 8);
+      const auto low = static_cast<unsigned char>(unit & 0xFF);
+      if (high >= 0x09 && high < 0x7F && low >= 0x09 && low < 0x7F) ++ascii_pairs;
+    }
+    if (textlike * 10 >= units * 9 && ascii_pairs * 2 < units) return order;
+  }
+  return std::nullopt;
+}
+
+bool LooksLikeGb18030(const char *bytes, size_t size) {
+  size = HintWindow(bytes, size);
+  for (size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    // Bytes below 0x30 never continue a GB18030 sequence: they are ASCII.
+    if (byte < 0x20 && (byte < '\t' || byte > '\r')) return false;
+  }
+  const utf8_census_t census = Utf8Census(bytes, size);
+  if (census.errors <= census.multibyte) return false;
+  utf16_t units;
+  size_t bad = 0;
+  return DecodeGb18030(bytes, size, false, units, bad);
+}
+
+size_t FirstIllFormedUtf8(const char *bytes, size_t size) {
+  const auto *s = reinterpret_cast<const unsigned char *>(bytes);
+  size_t i = 0;
+  while (i < size) {
+    // Runs of ASCII, eight bytes at a time.
+    while (size - i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      i += 8;
+    }
+    if (i == size) break;
+    const size_t length = SequenceAt(s, i, size);
+    if (length == 0) return i;
+    i += length;
+  }
+  return size;
+}
+
+void decoder_t::context_deleter_t::operator()(void *ctx) const { kavri_cscvt_destroy(&ctx); }
+
+decoder_t::decoder_t(bool replace) : replace_(replace) {
+  if (!replace) return;
+  void *ctx = nullptr;
+  if (kavri_cscvt_create(KAVRI_CSCVT_REPLACE, &ctx) == 0) replacing_.reset(ctx);
+}
+
+void decoder_t::Decode(const char *bytes, size_t size, text_encoding encoding,
+                       decoded_t &out) const {
+  out = decoded_t{};
+  switch (encoding) {
+    case text_encoding::utf8: {
+      const size_t bad = FirstIllFormedUtf8(bytes, size);
+      if (bad == size) {
+        out.text = std::string(bytes, size);
+        return;
+      }
+      uint16_t *units = nullptr;
+      uint64_t count = 0;
+      if (!replace_ ||
+          kavri_cscvt_utf8_to_unicode(replacing_.get(), bytes, size, &units, &count) != 0) {
+        out.ill_formed = true;
+        out.bad_offset = bad;
+        return;
+      }
+      out.text = utf16_t(units, units + count);
+      kavri_cscvt_dest_recycle(&units);
+      return;
+    }
+    case text_encoding::utf16le:
+    case text_encoding::utf16be: {
+      const bool little_endian = encoding == text_encoding::utf16le;
+      utf16_t units(size / 2);
+      for (size_t i = 0; i < units.size(); ++i) units[i] = UnitAt(bytes, i, little_endian);
+      if (!replace_) {
+        for (size_t i = 0; i < units.size(); ++i) {
+          const bool paired = IsHighSurrogate(units[i]) && i + 1 < units.size() &&
+                              IsLowSurrogate(units[i + 1]);
+          if (paired) {
+            ++i;
+          } else if (IsHighSurrogate(units[i]) || IsLowSurrogate(units[i])) {
+            out.ill_formed = true;
+            out.bad_offset = 2 * i;
+            return;
+          }
+        }
+      }
+      out.text = std::move(units);
+      return;
+    }
+    case text_encoding::gb18030: {
+      utf16_t units;
+      out.ill_formed = !DecodeGb18030(bytes, size, replace_, units, out.bad_offset);
+      out.text = std::move(units);
+      return;
+    }
+  }
+}
+
+uint64_t LineAt(const char *bytes, size_t offset, text_encoding encoding) {
+  uint64_t line = 1;
+  if (IsUtf16(encoding)) {
+    const bool little_endian = encoding == text_encoding::utf16le;
+    for (size_t i = 0; 2 * i + 1 < offset; ++i) line += UnitAt(bytes, i, little_endian) == '\n';
+    return line;
+  }
+  return line + static_cast<uint64_t>(std::count(bytes, bytes + offset, '\n'));
+}
+
+size_t FirstNul(const piece_text_t &text) {
+  return std::visit(
+      [](const auto &t) {
+        return static_cast<size_t>(std::find(t.begin(), t.end(), 0) - t.begin());
+      },
+      text);
+}
+
+const char *EncodingName(text_encoding encoding) {
+  switch (encoding) {
+    case text_encoding::utf8:
+      return "UTF-8";
+    case text_encoding::utf16le:
+    case text_encoding::utf16be:
+      return "UTF-16";
+    case text_encoding::gb18030:
+      return "GB18030";
+  }
+  return "";
+}
+
+std::string IllFormedMessage(const source_t &source, uint64_t line, uint64_t offset,
+                             const char *bytes, size_t size) {
+  std::string message = source.name + ":" + std::to_string(line) + ": ill-formed " +
+                        EncodingName(source.encoding) + " text at byte offset " +
+                        std::to_string(offset);
+  if (source.guessed && source.utf16_look) return message + Utf16Hint(*source.utf16_look);
+  if (source.guessed && LooksLikeGb18030(bytes, size)) {
+    return message + ": it looks like GB18030: try --from gb18030";
+  }
+  return message + " (--replace-invalid segments it with U+FFFD)";
+}
+
+std::string NulMessage(const source_t &source, uint64_t line, bool whole_file) {
+  std::string message = source.name + ":" + std::to_string(line) +
+                        ": NUL character: the library does not see the rest of the " +
+                        (whole_file ? "file" : "line");
+  if (source.guessed && source.utf16_look) message += Utf16Hint(*source.utf16_look);
+  return message;
+}
+
+}  // namespace cwseg

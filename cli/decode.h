@@ -1,0 +1,113 @@
+// From bytes to text: the encodings that cwseg reads, their byte-order
+// marks, the check of every piece, the repair of ill-formed text, and what
+// to tell the user about text that is not what it claims to be.
+#ifndef CWSEG_DECODE_H
+#define CWSEG_DECODE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "options.h"
+#include "text.h"
+
+namespace cwseg {
+
+// The encoding of a file once its byte-order mark, or --from, settled it.
+enum class text_encoding { utf8, utf16le, utf16be, gb18030 };
+
+// How a file's first bytes settle its encoding.
+struct file_start_t {
+  enum class verdict_t {
+    settled,           // `encoding` holds; the first `mark_length` bytes are the mark
+    need_more,         // the bytes so far begin a byte-order mark: read on
+    contradicts,       // the mark says another encoding than --from
+    utf16_needs_mark,  // --from utf-16 and no UTF-16 mark
+  };
+  verdict_t verdict = verdict_t::settled;
+  text_encoding encoding = text_encoding::utf8;
+  size_t mark_length = 0;
+  bool guessed = false;  // --from auto and no mark: read as UTF-8
+};
+
+// Settles the encoding from --from and the first `size` bytes of a file,
+// all of it when `at_end`.
+file_start_t SettleEncoding(input_encoding from, const char *bytes, size_t size, bool at_end);
+
+// What the messages about one input need to know.
+struct source_t {
+  std::string name;  // the path, or "(standard input)"
+  text_encoding encoding = text_encoding::utf8;
+  bool guessed = false;  // UTF-8 by default, not by a mark or --from: hints apply
+  // With `guessed`: the start of the file reads as UTF-16 in this byte
+  // order, which UTF-8 text never does.
+  std::optional<text_encoding> utf16_look;
+};
+
+// Whether `size` bytes from the start of a file (after any mark) read as
+// UTF-16 without a byte-order mark, and in which byte order: most units are
+// ASCII (every other byte NUL) or Chinese characters and punctuation, and
+// few are two ASCII bytes, as UTF-8 text read as UTF-16 would be.
+std::optional<text_encoding> LooksLikeUtf16(const char *bytes, size_t size);
+
+// Whether `size` bytes that are not well-formed UTF-8 look like GB18030:
+// they decode as GB18030, hold no control character but blanks and line
+// breaks, and fewer of them are well-formed multi-byte UTF-8 than not.
+bool LooksLikeGb18030(const char *bytes, size_t size);
+
+// The offset of the first byte of `size` that starts no well-formed UTF-8
+// sequence (overlong, surrogate, beyond U+10FFFF, cut off), or `size`.
+size_t FirstIllFormedUtf8(const char *bytes, size_t size);
+
+// A piece's bytes made text, with where it went wrong when it did.
+struct decoded_t {
+  piece_text_t text;
+  bool ill_formed = false;  // refused: `text` is incomplete
+  size_t bad_offset = 0;    // byte offset of the first ill-formed sequence
+};
+
+class decoder_t {
+ public:
+  // With `replace`, ill-formed text is repaired with U+FFFD instead of
+  // refused.  Ok() is false when the converter for that cannot be made.
+  explicit decoder_t(bool replace);
+
+  bool Ok() const { return !replace_ || replacing_ != nullptr; }
+
+  // Makes text of `size` bytes in `encoding`.  UTF-8 stays UTF-8 when it is
+  // well-formed; repaired UTF-8 and GB18030 become UTF-16.  UTF-16 with
+  // lone surrogates is kept as it is when repairing: the library's
+  // replacing converter repairs it.  Safe on several threads at once.
+  void Decode(const char *bytes, size_t size, text_encoding encoding, decoded_t &out) const;
+
+ private:
+  struct context_deleter_t {
+    void operator()(void *ctx) const;
+  };
+  bool replace_;
+  std::unique_ptr<void, context_deleter_t> replacing_;
+};
+
+// The line, from 1, of the byte at `offset` of `size` bytes in `encoding`.
+uint64_t LineAt(const char *bytes, size_t offset, text_encoding encoding);
+
+// The index of the first NUL character of `text`, or its length.
+size_t FirstNul(const piece_text_t &text);
+
+// The message for ill-formed text at byte `offset` of the file, on `line`:
+// where, and a hint when the bytes (those of the piece) look like another
+// encoding.
+std::string IllFormedMessage(const source_t &source, uint64_t line, uint64_t offset,
+                             const char *bytes, size_t size);
+
+// The warning for a NUL character on `line`, after which the library sees
+// no text of the piece (the line, or with `whole_file` the file).
+std::string NulMessage(const source_t &source, uint64_t line, bool whole_file);
+
+const char *EncodingName(text_encoding encoding);
+
+}  // namespace cwseg
+
+#endif  // CWSEG_DECODE_H

@@ -1,0 +1,57 @@
+// Text as cwseg holds it between reading and segmenting: UTF-8 bytes or
+// UTF-16 units, and views of parts of it.
+#ifndef CWSEG_TEXT_H
+#define CWSEG_TEXT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace cwseg {
+
+// UTF-16 code units in the machine's byte order.
+using utf16_t = std::vector<uint16_t>;
+
+// The text of a piece, never starting with a byte-order mark.
+using piece_text_t = std::variant<std::string, utf16_t>;
+
+struct utf16_view_t {
+  const uint16_t *data = nullptr;
+  size_t size = 0;
+};
+
+// Part of a piece's text, as the library's calls take it: an address and a
+// length, no terminator needed.
+using text_view_t = std::variant<std::string_view, utf16_view_t>;
+
+inline size_t Length(const piece_text_t &text) {
+  return std::visit([](const auto &t) { return t.size(); }, text);
+}
+
+// Units [begin, end) of `text`: bytes of UTF-8 or units of UTF-16.
+inline text_view_t View(const piece_text_t &text, size_t begin, size_t end) {
+  if (const auto *bytes = std::get_if<std::string>(&text)) {
+    return std::string_view(bytes->data() + begin, end - begin);
+  }
+  return utf16_view_t{std::get<utf16_t>(text).data() + begin, end - begin};
+}
+
+inline text_view_t View(const piece_text_t &text) { return View(text, 0, Length(text)); }
+
+// What names a piece in messages and labels.
+struct piece_t {
+  std::string source;  // the file name, or "(standard input)"
+  uint64_t line = 0;   // with --lines the line's number from 1, else 0
+};
+
+// "name" or "name:line".
+inline std::string Label(const piece_t &piece) {
+  return piece.line == 0 ? piece.source : piece.source + ":" + std::to_string(piece.line);
+}
+
+}  // namespace cwseg
+
+#endif  // CWSEG_TEXT_H

@@ -1,0 +1,154 @@
+// Jobs to outcomes.  Everything here runs on any worker thread: it reads the
+// job and the shared context and writes only the outcome and the worker's
+// own state.
+#include "work.h"
+
+#include <utility>
+
+namespace cwseg {
+namespace {
+
+std::string Refusal(const piece_t &piece, status_t status) {
+  if (status == status_t::starts_with_fffe) {
+    return Label(piece) + ": text starts with U+FFFE, a byte-swapped byte-order mark";
+  }
+  return Label(piece) + ": ill-formed UTF-16 text (--replace-invalid segments it with U+FFFD)";
+}
+
+// Where a piece stands in the input, for the --total sum: jobs in order,
+// the pieces of a job in order.
+uint64_t Order(uint64_t sequence, size_t index) { return (sequence << 32) | index; }
+
+class outcome_builder_t {
+ public:
+  outcome_builder_t(job_t &job, const work_context_t &context) : context_(context) {
+    outcome_.sequence = job.sequence;
+    outcome_.source = job.source;
+    outcome_.input_bytes = job.input_bytes;
+    outcome_.messages = std::move(job.messages);
+    for (const message_t &message : outcome_.messages) Note(message.kind);
+  }
+
+  void Say(message_kind kind, std::string text) {
+    outcome_.messages.push_back(message_t{kind, std::move(text), outcome_.output.size()});
+    Note(kind);
+  }
+
+  void Render(const std::string &rendered) {
+    if (outcome_.has_pieces) outcome_.output += context_.report.Between();
+    outcome_.output += rendered;
+    outcome_.has_pieces = true;
+  }
+
+  // A piece that came through the library.
+  void Segmented(const piece_t &piece, const segmented_t &result, uint64_t order,
+                 worker_state_t &state) {
+    ++outcome_.segmented;
+    if (context_.total) {
+      state.total.Add(result, order, 1);
+    } else {
+      Render(context_.report.Piece(piece, result));
+    }
+  }
+
+  // A piece that did not.
+  void Refused(const piece_t &piece) {
+    const std::string stand_in = context_.report.Refused(piece);
+    if (!stand_in.empty()) Render(stand_in);
+  }
+
+  outcome_t &Outcome() { return outcome_; }
+
+ private:
+  void Note(message_kind kind) {
+    if (kind == message_kind::error || kind == message_kind::ill_formed) outcome_.failed = true;
+  }
+
+  const work_context_t &context_;
+  outcome_t outcome_;
+};
+
+void WorkLines(const job_t &job, const work_context_t &context, worker_state_t &state,
+               outcome_builder_t &out) {
+  const source_t &source = *job.source;
+  const bool raw = context.raw && !context.total;
+  for (size_t i = 0; i < job.lines.size(); ++i) {
+    const line_t &line = job.lines[i];
+    const piece_t piece{source.name, line.number};
+    if (line.size == 0) {
+      if (context.report.KeepsEmptyLines()) out.Render(context.report.Piece(piece, {}));
+      continue;
+    }
+    const char *bytes = job.bytes.data() + line.begin;
+    decoded_t decoded;
+    context.decoder.Decode(bytes, line.size, source.encoding, decoded);
+    if (decoded.ill_formed) {
+      out.Say(message_kind::ill_formed,
+              IllFormedMessage(source, line.number, line.offset + decoded.bad_offset, bytes,
+                               line.size));
+      out.Refused(piece);
+      continue;
+    }
+    if (FirstNul(decoded.text) < Length(decoded.text)) {
+      out.Say(message_kind::nul, NulMessage(source, line.number, false));
+    }
+    segmented_t result;
+    const status_t status = context.segmenter.Segment(View(decoded.text), raw, result);
+    if (status != status_t::ok) {
+      out.Say(message_kind::error, Refusal(piece, status));
+      out.Refused(piece);
+      continue;
+    }
+    out.Segmented(piece, result, Order(job.sequence, i), state);
+  }
+}
+
+// A whole file, or one part of it.  A part's result goes back unrendered:
+// the writer puts the parts together.  The --total sum takes each part as
+// it comes, counting the file as one piece.
+void WorkPart(const job_t &job, const work_context_t &context, worker_state_t &state,
+              outcome_builder_t &out) {
+  const piece_t piece{job.source->name, 0};
+  const bool raw = context.raw && !context.total;
+  segmented_t result;
+  const status_t status =
+      context.segmenter.Segment(View(*job.whole, job.begin, job.end), raw, result);
+  const bool whole = job.parts == 1 || context.total;  // no part for the writer
+  if (status != status_t::ok) {
+    out.Say(message_kind::error, Refusal(piece, status));
+    if (whole) return;
+  } else if (whole) {
+    if (job.part == 0) {
+      out.Segmented(piece, result, Order(job.sequence, 0), state);
+    } else {
+      state.total.Add(result, Order(job.sequence, 0), 0);
+    }
+    return;
+  }
+  outcome_t &outcome = out.Outcome();
+  outcome.is_part = true;
+  outcome.part = job.part;
+  outcome.parts = job.parts;
+  outcome.part_ok = status == status_t::ok;
+  if (outcome.part_ok && job.part == 0) outcome.segmented = 1;  // the file is one piece
+  outcome.part_result = std::move(result);
+}
+
+}  // namespace
+
+outcome_t Work(job_t &&job, const work_context_t &context, worker_state_t &state) {
+  outcome_builder_t out(job, context);
+  switch (job.kind) {
+    case job_t::kind_t::lines:
+      WorkLines(job, context, state, out);
+      break;
+    case job_t::kind_t::part:
+      WorkPart(job, context, state, out);
+      break;
+    case job_t::kind_t::notice:
+      break;
+  }
+  return std::move(out.Outcome());
+}
+
+}  // namespace cwseg

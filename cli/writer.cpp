@@ -1,0 +1,114 @@
+// Writing in order.
+#include "writer.h"
+
+#include <iterator>
+#include <utility>
+
+namespace cwseg {
+namespace {
+
+// After this many messages about the pieces of one file, one line says
+// that the rest go unsaid.
+constexpr unsigned kSaidPerFile = 10;
+
+}  // namespace
+
+writer_t::writer_t(const report_t &report, bool raw, std::FILE *out, progress_t &progress)
+    : report_(report), raw_(raw), out_(out), progress_(progress) {}
+
+void writer_t::Begin() { Put(report_.Begin()); }
+
+void writer_t::Write(outcome_t &&outcome) {
+  progress_.Advance(outcome.input_bytes);
+  segmented_ += outcome.segmented;
+  failed_ = failed_ || outcome.failed;
+  if (outcome.is_part) {
+    TakePart(outcome);
+  } else {
+    PutPieces(outcome);
+  }
+}
+
+// The output with each message in its place, and before its first byte
+// what separates it from the pieces written before.
+void writer_t::PutPieces(const outcome_t &outcome) {
+  const std::string &output = outcome.output;
+  size_t written = 0;
+  bool separated = !outcome.has_pieces;
+  auto put_until = [&](size_t end) {
+    if (end <= written) return;
+    if (!separated && pieces_ > 0) Put(report_.Between());
+    separated = true;
+    Put(output, written, end);
+    written = end;
+  };
+  for (const message_t &message : outcome.messages) {
+    put_until(message.at);
+    Say(message, outcome.source.get());
+  }
+  put_until(output.size());
+  if (outcome.has_pieces) ++pieces_;
+}
+
+// Parts come in order, each once; the last one completes the file, whose
+// result is then what one call on the whole would have given.
+void writer_t::TakePart(outcome_t &outcome) {
+  for (const message_t &message : outcome.messages) Say(message, outcome.source.get());
+  if (outcome.part == 0) {
+    parts_ok_ = true;
+    raw_parts_ = segmented_t{};
+    frequency_parts_ = frequency_sum_t{};
+  }
+  parts_ok_ = parts_ok_ && outcome.part_ok;
+  if (raw_) {
+    std::vector<word_t> &words = outcome.part_result.words;
+    raw_parts_.words.insert(raw_parts_.words.end(), std::make_move_iterator(words.begin()),
+                            std::make_move_iterator(words.end()));
+  } else {
+    frequency_parts_.Add(outcome.part_result, outcome.part, outcome.part == 0 ? 1 : 0);
+  }
+  if (outcome.part + 1 < outcome.parts || !parts_ok_) return;
+  outcome_t whole;
+  whole.source = outcome.source;
+  whole.output = report_.Piece(piece_t{outcome.source->name, 0},
+                               raw_ ? raw_parts_ : frequency_parts_.Result());
+  whole.has_pieces = true;
+  raw_parts_ = segmented_t{};
+  frequency_parts_ = frequency_sum_t{};
+  PutPieces(whole);
+}
+
+void writer_t::Say(const message_t &message, const source_t *source) {
+  if (source != said_source_) {
+    said_source_ = source;
+    ill_formed_said_ = nul_said_ = 0;
+  }
+  unsigned *said = message.kind == message_kind::ill_formed ? &ill_formed_said_
+                   : message.kind == message_kind::nul      ? &nul_said_
+                                                            : nullptr;
+  std::string text = message.text;
+  if (said != nullptr && ++*said > kSaidPerFile) {
+    if (*said > kSaidPerFile + 1) return;
+    text = source->name + (message.kind == message_kind::nul
+                               ? ": further lines with a NUL character are not reported"
+                               : ": further ill-formed lines are not reported");
+  }
+  std::fflush(out_);  // what comes before the message in the output, out before it
+  progress_.Clear();
+  std::fprintf(stderr, "cwseg: %s\n", text.c_str());
+}
+
+void writer_t::Flush() { std::fflush(out_); }
+
+void writer_t::Total(const frequency_sum_t &sum) { Put(report_.Total(sum.Result(), sum.Pieces())); }
+
+void writer_t::End() {
+  Put(report_.End(pieces_));
+  progress_.Finish();
+}
+
+void writer_t::Put(const std::string &text, size_t begin, size_t end) {
+  if (end > begin) std::fwrite(text.data() + begin, 1, end - begin, out_);
+}
+
+}  // namespace cwseg
