@@ -2,13 +2,72 @@
 # cwseg from the command line, case by case.  Runs the build tree's cwseg
 # with no --config, so every case also exercises the default configuration.
 #
-# usage: cli_test.sh CWSEG CONF_DIR SAMPLE_TEXT TRADITIONAL_TSV
+# usage: cli_test.sh [--threads] CWSEG CONF_DIR SAMPLE_TEXT TRADITIONAL_TSV [CORPUS]
+#   --threads  only the cases of several threads: -j N against -j 1 byte for
+#              byte on CORPUS (else the sample repeated), and words coming
+#              out of a pipe before it is closed; without it, every other case
 set -u
-cwseg=$1 conf=$2 sample=$3 traditional=$4
+group=main
+if [ "${1:-}" = --threads ]; then
+  group=threads
+  shift
+fi
+cwseg=$1 conf=$2 sample=$3 traditional=$4 corpus=${5:-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp" || exit 1
+
+passed=0 failed=0
+trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
+
+# run ARGS...: runs cwseg with the redirections the arguments name; leaves
+# stdout in out.txt, stderr in err.txt, the exit status in $status.
+run() {
+  local args=() input=/dev/null output=out.txt arg
+  for arg in "$@"; do
+    case $arg in
+      '<'*) input=${arg#<} ;;
+      '>'*) output=${arg#>} ;;
+      *) args+=("$arg") ;;
+    esac
+  done
+  "$cwseg" "${args[@]}" <"$input" >"$output" 2>err.txt
+  status=$?
+  [ "$output" = out.txt ] || : >out.txt
+}
+
+fail() {
+  failed=$((failed + 1))
+  echo "not ok - $1: $2"
+  sed 's/^/    stdout: /' out.txt | head -20
+  sed 's/^/    stderr: /' err.txt | head -20
+}
+
+# check NAME CONDITION...: one case whose condition is a shell test.
+check() {
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok - $name"
+  else
+    fail "$name" "condition failed: $*"
+  fi
+}
+# json_lines FILE: every line of FILE is one JSON object.
+json_lines() {
+  python3 -c 'import json, sys
+for line in sys.stdin:
+    assert isinstance(json.loads(line), dict)' <"$1" >/dev/null 2>&1
+}
+
+finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit $?
+}
+
 
 # Inputs.  The UTF-16 files hold the same text as sample.txt.
 cp "$sample" sample.txt
@@ -28,6 +87,19 @@ printf 'A\x00b\x00' >alpha16.txt # Ab
 printf 'say "hi" \\ back\x01slash' >escapes.txt
 : >empty.txt
 mkdir nolex && sed 's|^friso.lex_dir = .*|friso.lex_dir = missing/|' conf/friso.ini >nolex/friso.ini
+# GB18030, made by iconv: the sample, the same with GB18030's mark, and 你,
+# a byte that starts nothing, 好.
+iconv -f UTF-8 -t GB18030 sample.txt >gb.txt
+{ printf '\x84\x31\x95\x33'; cat gb.txt; } >gb-bom.txt
+printf '\xc4\xe3\xff\xba\xc3' >bad-gb.txt
+{ printf '\xef\xbb\xbf'; cat bad8.txt; } >bad8-bom.txt
+printf 'hello world\n' | iconv -f UTF-8 -t UTF-16LE >asc16.txt # every other byte NUL
+printf '讲座\n今天\0上午\n' >nul.txt
+printf '今天\0上午' | iconv -f UTF-8 -t UTF-16LE >nul16.txt
+printf '   ' >blanks.txt
+for i in $(seq 12); do printf '好\xff\n'; done >many-bad.txt
+{ printf '\xff\xfe'; printf '今\n' | iconv -f UTF-8 -t UTF-16LE; printf 'x'; } >odd16-lines.txt
+printf '\n\n' >blank.txt
 
 # User words: one file of good words (a comment, blanks around a word, a CR
 # LF line end, full-width forms and capitals, a word past friso's max_len of
@@ -44,6 +116,103 @@ printf '好\001词\n' >bad-control.dict
 printf '好 词\n' >bad-blank.dict
 printf '天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收\n' >bad-long.dict
 
+# ---------------------------------------------------------------------------
+# Several threads.  The text is large enough for a whole file to be cut into
+# parts; its UTF-16 copy has a byte-order mark.
+# ---------------------------------------------------------------------------
+threads_group() {
+  if [ -r "$corpus" ]; then
+    cp "$corpus" big.txt
+  else
+    for _ in $(seq 3000); do cat sample.txt; done >big.txt
+  fi
+  iconv -f UTF-8 -t UTF-16 big.txt >big16.txt
+  iconv -f UTF-8 -t GB18030 big.txt >big-gb.txt
+
+  # -j 4 must print what -j 1 prints, byte for byte.
+  local jobs_cases name args
+  jobs_cases=$(cat <<'EOF_JOBS'
+raw words of a file cut into parts    | --raw big.txt
+frequencies of a file cut into parts  | big.txt
+frequencies of parts, clr-alnum       | --clr-alnum -F tsv big.txt
+raw words of lines                    | --raw --lines big.txt
+frequencies of lines, jsonl           | -F jsonl --lines big.txt
+words format                          | -F words big.txt
+total over lines                      | --total --lines big.txt
+total over parts, json                | --total -F json big.txt
+UTF-16 parts                          | --raw big16.txt
+GB18030 lines                         | -F words --from gb18030 big-gb.txt
+several files, several kinds          | --raw sample.txt big.txt le.txt big16.txt
+EOF_JOBS
+)
+  while IFS='|' read -r name args; do
+    name=$(trim "$name")
+    # shellcheck disable=SC2086 # splitting the arguments is the point
+    run -j 1 $args
+    cp out.txt first.txt
+    local first_status=$status
+    # shellcheck disable=SC2086
+    run -j 4 $args
+    if [ "$first_status" -ne 0 ] || [ "$status" -ne 0 ]; then
+      fail "-j 4 as -j 1: $name" "exit status $first_status and $status"
+    elif ! [ -s out.txt ] || ! cmp -s first.txt out.txt; then
+      fail "-j 4 as -j 1: $name" "outputs differ"
+      diff first.txt out.txt | head -10
+    else
+      passed=$((passed + 1))
+      echo "ok - -j 4 as -j 1: $name"
+    fi
+  done <<<"$jobs_cases"
+
+  stream_case "words of a line before the pipe is closed, one thread" \
+    $'今天\t0' $'讲座\t0' -j 1 --raw --lines -F tsv
+  stream_case "words of a line before the pipe is closed, four threads" \
+    '"word": "上午"' '"word": "讲座"' -j 4 --raw --lines -F jsonl
+  stream_case "words format before the pipe is closed" \
+    '今天 上午' '讲座' -j 4 -F words
+}
+
+# stream_case NAME FIRST LAST ARGS...: cwseg ARGS reads a pipe; a first line
+# goes in, and its words (FIRST) must come out while the pipe is still open;
+# then a second line (LAST) and the end of the input.  The only time limit
+# is a generous one against a hang.
+stream_case() {
+  local name=$1 first=$2 last=$3
+  shift 3
+  rm -f fifo out.txt
+  : >out.txt
+  mkfifo fifo
+  timeout 300 "$cwseg" "$@" <fifo >out.txt 2>err.txt &
+  local pid=$! waited=0 seen=no alive=no
+  exec 3>fifo
+  (printf '今天上午\n' >&3) 2>/dev/null
+  until grep -qF "$first" out.txt || [ "$waited" -ge 1200 ]; do
+    sleep 0.05
+    waited=$((waited + 1))
+  done
+  grep -qF "$first" out.txt && seen=yes
+  kill -0 "$pid" 2>/dev/null && alive=yes
+  (printf '讲座\n' >&3) 2>/dev/null
+  exec 3>&-
+  wait "$pid"
+  status=$?
+  if [ "$seen" != yes ]; then
+    fail "$name" "the first line's words did not come out within a minute"
+  elif [ "$alive" != yes ]; then
+    fail "$name" "cwseg ended before its input did"
+  elif [ "$status" -ne 0 ] || ! grep -qF "$last" out.txt; then
+    fail "$name" "exit status $status, or the last line's words missing"
+  else
+    passed=$((passed + 1))
+    echo "ok - $name"
+  fi
+}
+
+if [ "$group" = threads ]; then
+  threads_group
+  finish
+fi
+
 # One case a row, fields separated by " | ":
 #   name | exit status | check | expected | arguments
 # check: out / err   stdout / stderr contains `expected`
@@ -51,7 +220,8 @@ printf '天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收\n' >b
 #        out=        stdout is exactly `expected`
 # `expected` is read with printf %b (\t, \n, \xHH).  Arguments are split at
 # blanks; "<FILE" feeds standard input, ">FILE" takes standard output.
-# Every case whose arguments ask for json must print one valid document.
+# Every case whose arguments ask for json must print one valid document,
+# and every one that asks for jsonl one valid object a line.
 cases=$(cat <<'EOF_CASES'
 frequency table sorted, most frequent first | 0 | out   | freq  pos  word\n   4    0  。\n   4    0  了 | sample.txt
 frequency summary                 | 0 | out   | total 58, distinct 42, max 4\n | sample.txt
@@ -127,9 +297,69 @@ bad user line: past 63 bytes      | 1 | err   | cwseg: bad-long.dict:1: word of 
 bad user line: nothing segmented  | 1 | out=  |  | --raw --user-dict words.dict --user-dict bad-slash.dict sample.txt
 make-config segments no file      | 2 | err   | cwseg: '--make-config' segments no FILE | --make-config made sample.txt
 help names --user-dict            | 0 | out   |       --user-dict=FILE | --help
+words: the text back, line by line | 0 | out  | 今天 上午 ， 市 图书馆 举办 了 一场 关于 人工智能 的 公开 讲座 。\n来自 三 所 | -F words sample.txt
+words keep empty lines            | 0 | out=  | 今天\n\n上午\n | --format=words crlf.txt
+words of only empty lines         | 1 | out=  | \n\n | -F words blank.txt
+words delimiter                   | 0 | out   | 今天/上午/，/市/图书馆 | -F words -d / sample.txt
+words long delimiter option       | 0 | out   | \n来自,三,所,大学 | -F words --delimiter=, sample.txt
+words: a refused line stays a line | 1 | out= | 今天 上午\n\n | -F words bad8-lines.txt
+words: the refused line is named  | 1 | err   | cwseg: bad8-lines.txt:2: ill-formed UTF-8 text at byte offset 19 | -F words bad8-lines.txt
+words of standard input           | 0 | out   | 讲座 持续 了 两个 小时 | -F words <sample.txt
+delimiter without words format    | 2 | err   | cwseg: '--delimiter' goes with '--format words' only | -d / sample.txt
+jsonl one object a piece          | 0 | out   | {"source": "sample.txt", "line": 1, "count": 14, "sum_freq": 14, "max_freq": 1, "words": [{"word": "。", "freq": 1, "pos": 0}, {"word": | -F jsonl --lines sample.txt
+jsonl raw                         | 0 | out   | }]}\n{"source": "sample.txt", "line": 2, "words": [{"word": "来自", "pos": 0}, | -F jsonl --raw --lines sample.txt
+jsonl whole file                  | 0 | out   | {"source": "sample.txt", "count": 42, "sum_freq": 58, "max_freq": 4, "words": [{"word": "。", "freq": 4, "pos": 0}, | -F jsonl sample.txt
+total sums every piece            | 0 | out   | total 116, distinct 42, max 8\n | --total sample.txt le.txt
+total is one table                | 0 | out!  | ==> | --total sample.txt le.txt
+total tsv has no source column    | 0 | out   | word\tfreq\tpos\n。\t8\t0\n | --total -F tsv sample.txt be.txt
+total json                        | 0 | out   | {\n  "total": {"pieces": 2, "count": 42, "sum_freq": 116, "max_freq": 8, "words": [\n      {"word": "。", "freq": 8, "pos": 0}, | --total -F json sample.txt le.txt
+total json counts lines           | 0 | out   | {"pieces": 4, "count": 42, "sum_freq": 58, "max_freq": 4, | --total -F json --lines sample.txt
+total jsonl                       | 0 | out   | {"pieces": 2, "count": 42, "sum_freq": 116, "max_freq": 8, "words": [{"word": "。", "freq": 8, "pos": 0}, | --total -F jsonl sample.txt utf8-bom.txt
+total with raw refused            | 2 | err   | cwseg: '--total' sums frequencies: it does not go with '--raw' | --total --raw sample.txt
+total with words refused          | 2 | err   | cwseg: '--total' does not go with '--format words' | --total -F words sample.txt
+jobs value checked                | 2 | err   | cwseg: invalid argument 'x' for '--jobs'\nValid arguments are: 1 to 1024 threads, or 0 for one per processor | -j x sample.txt
+jobs value too large              | 2 | err   | cwseg: invalid argument '5000' for '--jobs' | --jobs=5000 sample.txt
+jobs 0 is one per processor       | 0 | out   |    3    0  讲座 | -j 0 sample.txt
+progress forced, with the total   | 0 | err   | cwseg: 0.0 of 0.0 MB ( | --progress sample.txt
+progress shows the rate           | 0 | err   | MB/s | --progress -j 1 sample.txt
+progress only on a terminal       | 0 | err!  | MB/s | sample.txt
+no progress                       | 0 | err!  | MB/s | --progress --no-progress sample.txt
+help names the new formats        | 0 | out   | jsonl (one JSON | --help
+help names --jobs                 | 0 | out   |   -j, --jobs=N | --help
+help states the exit status       | 0 | out   | Exit status is 0 when every input was segmented, also when no word came\nout of it; 1 when | --help
+blank text is segmented: status 0 | 0 | out=  |  | --raw <blanks.txt
+GB18030 through ICU               | 0 | out   | pos  word\n  0  今天\n  0  上午 | --raw --from gb18030 gb.txt
+ill-formed GB18030                | 1 | err   | cwseg: bad-gb.txt:1: ill-formed GB18030 text at byte offset 2 (--replace-invalid | --from gb18030 bad-gb.txt
+ill-formed GB18030 replaced       | 0 | out   |   0  你\n  0  \xef\xbf\xbd\n  0  好 | --raw --from gb18030 --replace-invalid bad-gb.txt
+GB18030 read as UTF-8: the hint   | 1 | err   | cwseg: gb.txt:1: ill-formed UTF-8 text at byte offset 0: it looks like GB18030: try --from gb18030 | gb.txt
+GB18030 lines read as UTF-8       | 1 | err   | cwseg: gb.txt:2: ill-formed UTF-8 text at byte offset 53: it looks like GB18030 | --lines gb.txt
+a bad byte in UTF-8 is no GB18030 | 1 | err!  | looks like | bad8.txt
+offset counts from the file start | 1 | err   | cwseg: bad8-lines.txt:2: ill-formed UTF-8 text at byte offset 19 | --lines bad8-lines.txt
+offset counts the mark            | 1 | err   | cwseg: bad8-bom.txt:1: ill-formed UTF-8 text at byte offset 9 | bad8-bom.txt
+UTF-16LE without a mark: the hint | 1 | err   | cwseg: le-nobom.txt:1: ill-formed UTF-8 text at byte offset 0: it looks like UTF-16 without a byte-order mark: try --from utf-16le | le-nobom.txt
+UTF-16BE without a mark: the hint | 1 | err   | it looks like UTF-16 without a byte-order mark: try --from utf-16be | be-nobom.txt
+every other byte NUL: the hint    | 0 | err   | cwseg: asc16.txt:1: NUL character: the library does not see the rest of the file: it looks like UTF-16 without a byte-order mark: try --from utf-16le | asc16.txt
+no hint when the encoding is given | 0 | err! | looks like | --from utf-8 asc16.txt
+NUL names file and line           | 0 | err   | cwseg: nul.txt:2: NUL character: the library does not see the rest of the file | --raw nul.txt
+text after a NUL is not seen      | 0 | out!  | 上午 | --raw nul.txt
+NUL in a line                     | 0 | err   | cwseg: nul.txt:2: NUL character: the library does not see the rest of the line | --raw --lines nul.txt
+NUL in UTF-16                     | 0 | err   | cwseg: nul16.txt:1: NUL character | --from utf-16le nul16.txt
+UTF-8 mark with --from utf-16le   | 1 | err   | cwseg: utf8-bom.txt: the byte-order mark contradicts --from | --from utf-16le utf8-bom.txt
+UTF-8 mark with --from utf-16be   | 1 | err   | cwseg: utf8-bom.txt: the byte-order mark contradicts --from | --from utf-16be utf8-bom.txt
+UTF-16 mark with --from utf-8     | 1 | err   | cwseg: le.txt: the byte-order mark contradicts --from | --from utf-8 le.txt
+UTF-16 mark with --from utf8      | 1 | err   | cwseg: be.txt: the byte-order mark contradicts --from | --from UTF8 be.txt
+UTF-16 mark with --from gb18030   | 1 | err   | cwseg: be.txt: the byte-order mark contradicts --from | --from gb18030 be.txt
+contradicting mark with --lines   | 1 | err   | cwseg: le.txt: the byte-order mark contradicts --from | --lines --from utf-8 le.txt
+--from utf-16 needs a mark        | 1 | err   | cwseg: le-nobom.txt: no byte-order mark says which UTF-16 this is (--from utf-16le or utf-16be) | --from utf-16 le-nobom.txt
+--from utf-16 refuses a UTF-8 mark | 1 | err  | cwseg: utf8-bom.txt: the byte-order mark contradicts --from | --from utf-16 utf8-bom.txt
+encodings the option takes        | 2 | err   | Valid arguments are: 'auto', 'utf-8', 'utf-16', 'utf-16le', 'utf-16be', 'gb18030', 'gbk', 'gb2312' | --from latin1 sample.txt
+ten ill-formed lines are named    | 1 | err   | cwseg: many-bad.txt:10: ill-formed UTF-8 text at byte offset 48 | --lines many-bad.txt
+then one line for the rest        | 1 | err   | cwseg: many-bad.txt: further ill-formed lines are not reported | --lines many-bad.txt
+the eleventh is not named         | 1 | err!  | many-bad.txt:11: | --lines many-bad.txt
+odd UTF-16 after lines            | 1 | err   | cwseg: odd16-lines.txt: UTF-16 text with an odd number of bytes | --lines odd16-lines.txt
+lines before an odd end printed   | 1 | out   |   0  今\n | --lines --raw odd16-lines.txt
 EOF_CASES
 )
-printf '\n\n' >blank.txt
 
 # Pairs of commands that must print the same: one encoding against another.
 same_cases=$(cat <<'EOF_SAME'
@@ -140,34 +370,18 @@ UTF-8 with mark as without        | --raw sample.txt | --raw utf8-bom.txt
 --from utf-16be without mark      | --raw sample.txt | --raw --from UTF-16BE be-nobom.txt
 UTF-16 frequencies as UTF-8       | sample.txt       | le.txt
 UTF-16 lines as UTF-8 lines       | --lines -F json <sample.txt | --lines -F json --from utf-16be <be-nobom.txt
+GB18030 as UTF-8                  | --raw sample.txt | --raw --from gb18030 gb.txt
+gbk names GB18030                 | sample.txt       | --from GBK gb.txt
+GB18030 lines as UTF-8 lines      | --lines -F jsonl <sample.txt | --lines -F jsonl --from gb18030 <gb.txt
+GB18030 mark decides under auto   | --raw sample.txt | --raw gb-bom.txt
+--from UTF8                       | --raw sample.txt | --raw --from UTF8 sample.txt
+--from utf_16LE                   | --raw sample.txt | --raw --from utf_16LE le-nobom.txt
+--from utf-16 takes the mark      | --raw sample.txt | --raw --from utf-16 be.txt
+UTF-16 words as UTF-8 words       | -F words sample.txt | -F words le.txt
+total of one file is its table    | sample.txt       | --total sample.txt
+one thread as several             | --raw --lines sample.txt le.txt | -j 3 --raw --lines sample.txt le.txt
 EOF_SAME
 )
-
-passed=0 failed=0
-trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; printf '%s' "${s%"${s##*[![:space:]]}"}"; }
-
-# run ARGS...: runs cwseg with the redirections the arguments name; leaves
-# stdout in out.txt, stderr in err.txt, the exit status in $status.
-run() {
-  local args=() input=/dev/null output=out.txt arg
-  for arg in "$@"; do
-    case $arg in
-      '<'*) input=${arg#<} ;;
-      '>'*) output=${arg#>} ;;
-      *) args+=("$arg") ;;
-    esac
-  done
-  "$cwseg" "${args[@]}" <"$input" >"$output" 2>err.txt
-  status=$?
-  [ "$output" = out.txt ] || : >out.txt
-}
-
-fail() {
-  failed=$((failed + 1))
-  echo "not ok - $1: $2"
-  sed 's/^/    stdout: /' out.txt | head -20
-  sed 's/^/    stderr: /' err.txt | head -20
-}
 
 set -f # arguments are split at blanks, never globbed
 while IFS='|' read -r name want check expected args; do
@@ -189,7 +403,10 @@ while IFS='|' read -r name want check expected args; do
     fail "$name" "$check lacks the expected text"
   elif [[ $check = *! ]] && [[ $actual = *"$expected"* ]]; then
     fail "$name" "${check%!} holds text it must not"
-  elif [[ " $args " = *json* ]] && ! python3 -m json.tool out.txt >/dev/null 2>&1; then
+  elif [[ " $args " = *jsonl* ]] && ! json_lines out.txt; then
+    fail "$name" "stdout is not one valid JSON object a line"
+  elif [[ " $args " = *json* && " $args " != *jsonl* ]] &&
+    ! python3 -m json.tool out.txt >/dev/null 2>&1; then
     fail "$name" "stdout is not one valid JSON document"
   else
     passed=$((passed + 1))
@@ -236,17 +453,6 @@ while IFS=$'\t' read -r form text whole; do
 done <"$traditional"
 
 # --make-config: a directory that a host loads, written whole or not at all.
-# check NAME CONDITION...: one case whose condition is a shell test.
-check() {
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "ok - $name"
-  else
-    fail "$name" "condition failed: $*"
-  fi
-}
 leftovers() { compgen -G '.made*' >/dev/null || compgen -G '.other*' >/dev/null; }
 run --make-config made --user-dict words.dict
 check "make-config writes the directory" test "$status" -eq 0 -a -f made/friso.ini -a -f made/dict/user-words.lex
@@ -267,5 +473,4 @@ run --config /nonexistent --make-config other --user-dict words.dict
 check "a base that cannot be read writes nothing" test "$status" -eq 1 -a ! -e other
 check "no half-written directory is left" eval '! leftovers'
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish
