@@ -14,8 +14,9 @@ namespace {
 constexpr char kStandardInput[] = "(standard input)";
 constexpr size_t kReadSize = 1 << 16;
 // A lines job holds about this many bytes of lines, fewer when the input
-// comes in slower than it is read.
-constexpr size_t kBatchBytes = 1 << 16;
+// comes in slower than it is read: some milliseconds of work, and, with
+// 2N jobs on their way, a few megabytes of text and output in memory.
+constexpr size_t kBatchBytes = 1 << 14;
 // The length of the parts of a whole file cut for several threads, in
 // UTF-8 bytes (UTF-16 parts have half as many units).
 constexpr size_t kPartBytes = 1 << 17;

@@ -9,13 +9,31 @@
 namespace cwseg {
 namespace {
 
+// The words in text order.
+std::vector<const word_t *> InOrder(const std::vector<word_t> &words) {
+  std::vector<const word_t *> order;
+  order.reserve(words.size());
+  for (const word_t &word : words) order.push_back(&word);
+  return order;
+}
+
 // Most frequent first; among equals the library's ascending byte order is
 // kept, since the sort is stable.
-std::vector<word_t> ByFrequency(const std::vector<word_t> &words) {
-  std::vector<word_t> sorted = words;
+std::vector<const word_t *> ByFrequency(const std::vector<word_t> &words) {
+  std::vector<const word_t *> sorted = InOrder(words);
   std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const word_t &a, const word_t &b) { return a.freq > b.freq; });
+                   [](const word_t *a, const word_t *b) { return a->freq > b->freq; });
   return sorted;
+}
+
+void AppendNumber(std::string &out, uint64_t number) {
+  char digits[20];
+  size_t length = 0;
+  do {
+    digits[length++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  while (length > 0) out += digits[--length];
 }
 
 void AppendHex(std::string &out, unsigned char byte) {
@@ -26,9 +44,7 @@ void AppendHex(std::string &out, unsigned char byte) {
 
 // Text and TSV: one word per line and tab between columns, so a blank or a
 // line break that the library keeps as a word is shown escaped.
-std::string Escaped(const std::string &text) {
-  std::string out;
-  out.reserve(text.size());
+void AppendEscaped(std::string &out, const std::string &text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
@@ -53,13 +69,18 @@ std::string Escaped(const std::string &text) {
         }
     }
   }
+}
+
+std::string Escaped(const std::string &text) {
+  std::string out;
+  AppendEscaped(out, text);
   return out;
 }
 
 // A JSON string: quotes, backslashes and control characters escaped, UTF-8
 // passed through (the text has been checked or repaired before segmenting).
-std::string JsonString(const std::string &text) {
-  std::string out = "\"";
+void AppendJsonString(std::string &out, const std::string &text) {
+  out += '"';
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
@@ -72,11 +93,24 @@ std::string JsonString(const std::string &text) {
       out += c;
     }
   }
-  return out + "\"";
+  out += '"';
+}
+
+std::string JsonString(const std::string &text) {
+  std::string out;
+  AppendJsonString(out, text);
+  return out;
 }
 
 std::string Pad(const std::string &cell, int width) {
   return std::string(std::max<int>(0, width - static_cast<int>(cell.size())), ' ') + cell;
+}
+
+void AppendPadded(std::string &out, uint64_t number, int width) {
+  const size_t start = out.size();
+  AppendNumber(out, number);
+  const int digits = static_cast<int>(out.size() - start);
+  if (digits < width) out.insert(start, static_cast<size_t>(width - digits), ' ');
 }
 
 // Aligned columns for a person: frequency and part of speech right-aligned,
@@ -90,7 +124,7 @@ class text_report_t : public report_t {
     if (shape_.labelled) out += "==> " + Escaped(Label(piece)) + " <==\n";
     if (!shape_.raw) return out + Table(result);
     if (!result.words.empty()) out += "pos  word\n";
-    for (const word_t &word : result.words) out += Row({word.pos}, 3, word.text);
+    for (const word_t &word : result.words) Row(out, {word.pos}, 3, word.text);
     return out;
   }
 
@@ -105,8 +139,8 @@ class text_report_t : public report_t {
     std::string out;
     const int width = std::max<int>(4, std::to_string(result.max_freq).size());
     if (!result.words.empty()) out += Pad("freq", width) + "  pos  word\n";
-    for (const word_t &word : ByFrequency(result.words)) {
-      out += Row({word.freq, word.pos}, width, word.text);
+    for (const word_t *word : ByFrequency(result.words)) {
+      Row(out, {word->freq, word->pos}, width, word->text);
     }
     return out + "total " + std::to_string(result.sum_freq) + ", distinct " +
            std::to_string(result.words.size()) + ", max " + std::to_string(result.max_freq) +
@@ -115,15 +149,16 @@ class text_report_t : public report_t {
 
   // The numbers, the first `first_width` wide and the rest 3 wide, then the
   // word.
-  static std::string Row(std::initializer_list<uint64_t> numbers, int first_width,
-                         const std::string &word) {
-    std::string row;
+  static void Row(std::string &out, std::initializer_list<uint64_t> numbers, int first_width,
+                  const std::string &word) {
     int width = first_width;
     for (const uint64_t number : numbers) {
-      row += Pad(std::to_string(number), width) + "  ";
+      AppendPadded(out, number, width);
+      out += "  ";
       width = 3;
     }
-    return row + Escaped(word) + "\n";
+    AppendEscaped(out, word);
+    out += '\n';
   }
 
   const report_shape_t shape_;
@@ -143,7 +178,11 @@ class tsv_report_t : public report_t {
     if (!shape_.raw) return Rows(label, result);
     std::string out;
     for (const word_t &word : result.words) {
-      out += label + Escaped(word.text) + "\t" + std::to_string(word.pos) + "\n";
+      out += label;
+      AppendEscaped(out, word.text);
+      out += '\t';
+      AppendNumber(out, word.pos);
+      out += '\n';
     }
     return out;
   }
@@ -155,9 +194,14 @@ class tsv_report_t : public report_t {
  private:
   static std::string Rows(const std::string &label, const segmented_t &result) {
     std::string out;
-    for (const word_t &word : ByFrequency(result.words)) {
-      out += label + Escaped(word.text) + "\t" + std::to_string(word.freq) + "\t" +
-             std::to_string(word.pos) + "\n";
+    for (const word_t *word : ByFrequency(result.words)) {
+      out += label;
+      AppendEscaped(out, word->text);
+      out += '\t';
+      AppendNumber(out, word->freq);
+      out += '\t';
+      AppendNumber(out, word->pos);
+      out += '\n';
     }
     return out;
   }
@@ -189,12 +233,18 @@ std::string JsonResult(const segmented_t &result, bool raw, const json_layout_t 
            ", \"max_freq\": " + std::to_string(result.max_freq);
   }
   out += ", \"words\": [";
-  const std::vector<word_t> words = raw ? result.words : ByFrequency(result.words);
+  const std::vector<const word_t *> words = raw ? InOrder(result.words) : ByFrequency(result.words);
   for (size_t i = 0; i < words.size(); ++i) {
     out += i > 0 ? layout.between : layout.before_first;
-    out += "{\"word\": " + JsonString(words[i].text);
-    if (!raw) out += ", \"freq\": " + std::to_string(words[i].freq);
-    out += ", \"pos\": " + std::to_string(words[i].pos) + "}";
+    out += "{\"word\": ";
+    AppendJsonString(out, words[i]->text);
+    if (!raw) {
+      out += ", \"freq\": ";
+      AppendNumber(out, words[i]->freq);
+    }
+    out += ", \"pos\": ";
+    AppendNumber(out, words[i]->pos);
+    out += '}';
   }
   if (!words.empty()) out += layout.after_last;
   return out + "]";

@@ -3,6 +3,7 @@
 // own state.
 #include "work.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace cwseg {
@@ -13,6 +14,14 @@ std::string Refusal(const piece_t &piece, status_t status) {
     return Label(piece) + ": text starts with U+FFFE, a byte-swapped byte-order mark";
   }
   return Label(piece) + ": ill-formed UTF-16 text (--replace-invalid segments it with U+FFFD)";
+}
+
+bool HasNul(text_view_t text) {
+  if (const auto *bytes = std::get_if<std::string_view>(&text)) {
+    return bytes->find('\0') != std::string_view::npos;
+  }
+  const utf16_view_t units = std::get<utf16_view_t>(text);
+  return std::find(units.data, units.data + units.size, 0) != units.data + units.size;
 }
 
 // Where a piece stands in the input, for the --total sum: jobs in order,
@@ -81,19 +90,23 @@ void WorkLines(const job_t &job, const work_context_t &context, worker_state_t &
     }
     const char *bytes = job.bytes.data() + line.begin;
     decoded_t decoded;
-    context.decoder.Decode(bytes, line.size, source.encoding, decoded);
-    if (decoded.ill_formed) {
-      out.Say(message_kind::ill_formed,
-              IllFormedMessage(source, line.number, line.offset + decoded.bad_offset, bytes,
-                               line.size));
-      out.Refused(piece);
-      continue;
+    text_view_t text = std::string_view(bytes, line.size);
+    // Well-formed UTF-8 is segmented where it lies; the rest is decoded.
+    if (source.encoding != text_encoding::utf8 ||
+        FirstIllFormedUtf8(bytes, line.size) < line.size) {
+      context.decoder.Decode(bytes, line.size, source.encoding, decoded);
+      if (decoded.ill_formed) {
+        out.Say(message_kind::ill_formed,
+                IllFormedMessage(source, line.number, line.offset + decoded.bad_offset, bytes,
+                                 line.size));
+        out.Refused(piece);
+        continue;
+      }
+      text = View(decoded.text);
     }
-    if (FirstNul(decoded.text) < Length(decoded.text)) {
-      out.Say(message_kind::nul, NulMessage(source, line.number, false));
-    }
+    if (HasNul(text)) out.Say(message_kind::nul, NulMessage(source, line.number, false));
     segmented_t result;
-    const status_t status = context.segmenter.Segment(View(decoded.text), raw, result);
+    const status_t status = context.segmenter.Segment(text, raw, result);
     if (status != status_t::ok) {
       out.Say(message_kind::error, Refusal(piece, status));
       out.Refused(piece);
