@@ -4,6 +4,8 @@
 #include <iterator>
 #include <utility>
 
+#include "terminal.h"
+
 namespace cwseg {
 namespace {
 
@@ -14,12 +16,15 @@ constexpr unsigned kSaidPerFile = 10;
 }  // namespace
 
 writer_t::writer_t(const report_t &report, bool raw, std::FILE *out, progress_t &progress)
-    : report_(report), raw_(raw), out_(out), progress_(progress) {}
+    : report_(report),
+      raw_(raw),
+      out_(out),
+      out_is_terminal_(IsTerminal(out)),
+      progress_(progress) {}
 
 void writer_t::Begin() { Put(report_.Begin()); }
 
 void writer_t::Write(outcome_t &&outcome) {
-  progress_.Advance(outcome.input_bytes);
   segmented_ += outcome.segmented;
   failed_ = failed_ || outcome.failed;
   if (outcome.is_part) {
@@ -27,6 +32,13 @@ void writer_t::Write(outcome_t &&outcome) {
   } else {
     PutPieces(outcome);
   }
+  if (out_is_terminal_) std::fflush(out_);  // the words above the progress line
+  progress_.Advance(outcome.input_bytes);
+}
+
+void writer_t::Tick() {
+  if (out_is_terminal_) std::fflush(out_);
+  progress_.Tick();
 }
 
 // The output with each message in its place, and before its first byte
@@ -108,7 +120,9 @@ void writer_t::End() {
 }
 
 void writer_t::Put(const std::string &text, size_t begin, size_t end) {
-  if (end > begin) std::fwrite(text.data() + begin, 1, end - begin, out_);
+  if (end <= begin) return;
+  if (out_is_terminal_) progress_.Clear();
+  std::fwrite(text.data() + begin, 1, end - begin, out_);
 }
 
 }  // namespace cwseg

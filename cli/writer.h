@@ -18,14 +18,16 @@ namespace cwseg {
 
 class writer_t {
  public:
-  // `raw`: the pieces are words in order, else frequencies.
+  // `raw`: the pieces are words in order, else frequencies.  When `out` is
+  // a terminal, which may be the progress line's too, the line is taken off
+  // before each write and drawn again below what was written.
   writer_t(const report_t &report, bool raw, std::FILE *out, progress_t &progress);
 
   void Begin();
   // The outcomes, each once, in the order of their sequence numbers.
   void Write(outcome_t &&outcome);
   void Flush();  // what was written so far, out to the reader of the output
-  void Tick() { progress_.Tick(); }
+  void Tick();
   void Total(const frequency_sum_t &sum);
   void End();
 
@@ -42,6 +44,7 @@ class writer_t {
   const report_t &report_;
   const bool raw_;
   std::FILE *const out_;
+  const bool out_is_terminal_;
   progress_t &progress_;
   uint64_t pieces_ = 0;  // written
   uint64_t segmented_ = 0;
