@@ -147,7 +147,10 @@ file_start_t SettleEncoding(input_encoding from, const char *bytes, size_t size,
     return start;
   }
   if (from == input_encoding::utf16) {
-    start.verdict = file_start_t::verdict_t::utf16_needs_mark;
+    // An empty file needs no mark: it is only empty.
+    start.verdict = size == 0 ? file_start_t::verdict_t::settled
+                              : file_start_t::verdict_t::utf16_needs_mark;
+    start.encoding = text_encoding::utf16le;
     return start;
   }
   start.encoding = named.value_or(text_encoding::utf8);

@@ -352,6 +352,7 @@ UTF-16 mark with --from gb18030   | 1 | err   | cwseg: be.txt: the byte-order ma
 contradicting mark with --lines   | 1 | err   | cwseg: le.txt: the byte-order mark contradicts --from | --lines --from utf-8 le.txt
 --from utf-16 needs a mark        | 1 | err   | cwseg: le-nobom.txt: no byte-order mark says which UTF-16 this is (--from utf-16le or utf-16be) | --from utf-16 le-nobom.txt
 --from utf-16 refuses a UTF-8 mark | 1 | err  | cwseg: utf8-bom.txt: the byte-order mark contradicts --from | --from utf-16 utf8-bom.txt
+--from utf-16 on an empty file    | 1 | err   | cwseg: empty.txt: empty input | --from utf-16 empty.txt
 encodings the option takes        | 2 | err   | Valid arguments are: 'auto', 'utf-8', 'utf-16', 'utf-16le', 'utf-16be', 'gb18030', 'gbk', 'gb2312' | --from latin1 sample.txt
 ten ill-formed lines are named    | 1 | err   | cwseg: many-bad.txt:10: ill-formed UTF-8 text at byte offset 48 | --lines many-bad.txt
 then one line for the rest        | 1 | err   | cwseg: many-bad.txt: further ill-formed lines are not reported | --lines many-bad.txt
