@@ -104,8 +104,8 @@ def main():
         for mode, options in modes.items():
             startup = min(run([args.cwseg, "-j", "1"] + options + [one_line])[0]
                           for _ in range(args.repeat))
-            print("\n%s: cwseg -j N %s FILE (start-up %.2f s, left out of the rate)"
-                  % (mode, " ".join(options), startup))
+            print("\n%s: cwseg -j N %sFILE (start-up %.2f s, left out of the rate)"
+                  % (mode, "".join(option + " " for option in options), startup))
             print("%8s %9s %9s %9s %10s" % ("threads", "seconds", "MB/s", "scaling", "peak RSS"))
             single = None
             for n in counts:
@@ -121,18 +121,17 @@ def main():
                     "" if n == 1 else ("  goal >= 0.85 met" if scaling >= 0.85
                                        else "  goal >= 0.85 MISSED")))
 
+        piped_copies = -(-args.rss_mb * MB // len(corpus))  # whole copies, at least rss_mb
+
         def feed(pipe):
-            left = args.rss_mb * MB
-            while left > 0:
-                chunk = corpus[:left]
-                pipe.write(chunk)
-                left -= len(chunk)
+            for _ in range(piped_copies):
+                pipe.write(corpus)
 
         options = ["-j", str(cores), "--lines", "--raw", "-F", "tsv"]
         seconds, rss = run([args.cwseg] + options, feed=feed)
-        print("\npeak memory: %d MB of the corpus piped into cwseg %s: %.1f MB in %.1f s "
-              "(%.1f MB/s)%s" % (args.rss_mb, " ".join(options), rss / MB, seconds,
-                                 args.rss_mb / seconds,
+        piped = piped_copies * len(corpus) / MB
+        print("\npeak memory: %.0f MB of the corpus piped into cwseg %s: %.1f MB in %.1f s "
+              "(%.1f MB/s)%s" % (piped, " ".join(options), rss / MB, seconds, piped / seconds,
                                  "  goal < 64 MB met" if rss < 64 * MB else
                                  "  goal < 64 MB MISSED"))
 

@@ -228,7 +228,10 @@ void DropFinalLineEnd(Text &text) {
 }
 
 // Reads all of `in`; false after a failure.
-bool ReadAll(byte_source_t &in, std::string &bytes) {
+bool ReadAll(const std::string &name, byte_source_t &in, std::string &bytes) {
+  if (const std::optional<uint64_t> size = RegularFileSize(name)) {
+    bytes.reserve(static_cast<size_t>(*size) + kReadSize);
+  }
   for (;;) {
     const size_t old_size = bytes.size();
     bytes.resize(old_size + kReadSize);
@@ -245,7 +248,7 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
   const std::string &label = unsettled->name;
   byte_source_t in(name);
   std::string bytes;
-  if (!in.IsOpen() || !ReadAll(in, bytes)) {
+  if (!in.IsOpen() || !ReadAll(name, in, bytes)) {
     submit(Notice(unsettled, message_kind::error, label + ": " + in.Error(), bytes.size()));
     return;
   }
