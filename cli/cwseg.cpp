@@ -138,7 +138,9 @@ int Run(const settings_t &settings) {
   {
     pipeline_t pipeline(
         settings.jobs,
-        [&](job_t &&job, unsigned worker) { return Work(std::move(job), context, workers[worker]); },
+        [&](job_t &&job, unsigned worker) {
+          return Work(std::move(job), context, workers[worker]);
+        },
         writer);
     const std::function<void(job_t &&)> submit = [&](job_t &&job) {
       pipeline.Submit(std::move(job));

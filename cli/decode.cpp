@@ -141,15 +141,16 @@ file_start_t SettleEncoding(input_encoding from, const char *bytes, size_t size,
     const bool agrees = from == input_encoding::auto_detect ||
                         (from == input_encoding::utf16 && IsUtf16(found->encoding)) ||
                         named == found->encoding;
-    start.verdict = agrees ? file_start_t::verdict_t::settled : file_start_t::verdict_t::contradicts;
+    start.verdict =
+        agrees ? file_start_t::verdict_t::settled : file_start_t::verdict_t::contradicts;
     start.encoding = found->encoding;
     start.mark_length = found->length;
     return start;
   }
   if (from == input_encoding::utf16) {
     // An empty file needs no mark: it is only empty.
-    start.verdict = size == 0 ? file_start_t::verdict_t::settled
-                              : file_start_t::verdict_t::utf16_needs_mark;
+    start.verdict =
+        size == 0 ? file_start_t::verdict_t::settled : file_start_t::verdict_t::utf16_needs_mark;
     start.encoding = text_encoding::utf16le;
     return start;
   }
@@ -165,8 +166,8 @@ std::optional<text_encoding> LooksLikeUtf16(const char *bytes, size_t size) {
     size_t textlike = 0, ascii_pairs = 0;
     for (size_t i = 0; i < units; ++i) {
       const uint16_t unit = UnitAt(bytes, i, order == text_encoding::utf16le);
-      const bool ascii = (unit >= 0x20 && unit < 0x7F) || unit == '\t' || unit == '\n' ||
-                         unit == '\r';
+      const bool ascii =
+          (unit >= 0x20 && unit < 0x7F) || unit == '\t' || unit == '\n' || unit == '\r';
       const bool chinese = (unit >= 0x4E00 && unit <= 0x9FFF) ||  // unified ideographs
                            (unit >= 0x3000 && unit <= 0x303F) ||  // CJK punctuation
                            (unit >= 0xFF00 && unit <= 0xFFEF);    // full-width forms
@@ -250,8 +251,8 @@ void decoder_t::Decode(const char *bytes, size_t size, text_encoding encoding,
       for (size_t i = 0; i < units.size(); ++i) units[i] = UnitAt(bytes, i, little_endian);
       if (!replace_) {
         for (size_t i = 0; i < units.size(); ++i) {
-          const bool paired = IsHighSurrogate(units[i]) && i + 1 < units.size() &&
-                              IsLowSurrogate(units[i + 1]);
+          const bool paired =
+              IsHighSurrogate(units[i]) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]);
           if (paired) {
             ++i;
           } else if (IsHighSurrogate(units[i]) || IsLowSurrogate(units[i])) {

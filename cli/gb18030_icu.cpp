@@ -24,8 +24,7 @@ UConverter *ThreadConverter() {
     UErrorCode status = U_ZERO_ERROR;
     converter_ptr opened(ucnv_open("gb18030", &status));
     if (U_FAILURE(status)) return converter_ptr();
-    ucnv_setToUCallBack(opened.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                        &status);
+    ucnv_setToUCallBack(opened.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     return U_FAILURE(status) ? converter_ptr() : std::move(opened);
   }();
   return converter.get();
@@ -53,8 +52,7 @@ bool DecodeGb18030(const char *bytes, size_t size, bool replace, std::vector<uin
   UChar *const target_end = reinterpret_cast<UChar *>(units.data() + units.size());
   for (;;) {
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter, &target, target_end, &source, end, nullptr, /*flush=*/true,
-                   &status);
+    ucnv_toUnicode(converter, &target, target_end, &source, end, nullptr, /*flush=*/true, &status);
     if (U_SUCCESS(status)) break;
     char invalid[8];
     int8_t invalid_length = sizeof invalid;

@@ -38,8 +38,7 @@ std::string StartError(const file_start_t &start, const std::string &name) {
     case file_start_t::verdict_t::contradicts:
       return name + ": the byte-order mark contradicts --from";
     case file_start_t::verdict_t::utf16_needs_mark:
-      return name +
-             ": no byte-order mark says which UTF-16 this is (--from utf-16le or utf-16be)";
+      return name + ": no byte-order mark says which UTF-16 this is (--from utf-16le or utf-16be)";
     case file_start_t::verdict_t::settled:
     case file_start_t::verdict_t::need_more:
       break;
@@ -131,9 +130,9 @@ class line_reader_t {
   size_t FindLineFeed(size_t from) const {
     if (unit_ == 1) {
       const void *found = std::memchr(pending_.data() + from, '\n', pending_.size() - from);
-      return found == nullptr ? std::string::npos
-                              : static_cast<size_t>(static_cast<const char *>(found) -
-                                                    pending_.data());
+      return found == nullptr
+                 ? std::string::npos
+                 : static_cast<size_t>(static_cast<const char *>(found) - pending_.data());
     }
     for (size_t i = from; i + 1 < pending_.size(); i += 2) {
       if (UnitIs(i, '\n')) return i;
@@ -206,15 +205,15 @@ class line_reader_t {
   const std::function<void(job_t &&)> &submit_;
   source_ptr source_;
   bool settled_ = false;
-  size_t unit_ = 1;             // bytes of a code unit: 2 for UTF-16
-  std::string pending_;         // bytes read and not yet handed over
-  uint64_t offset_ = 0;         // file offset of pending_[0]
-  size_t scanned_ = 0;          // pending_[start of its last line, scanned_) holds no line feed
+  size_t unit_ = 1;      // bytes of a code unit: 2 for UTF-16
+  std::string pending_;  // bytes read and not yet handed over
+  uint64_t offset_ = 0;  // file offset of pending_[0]
+  size_t scanned_ = 0;   // pending_[start of its last line, scanned_) holds no line feed
   uint64_t line_number_ = 0;
-  uint64_t input_bytes_ = 0;    // read and not yet counted in a job
+  uint64_t input_bytes_ = 0;  // read and not yet counted in a job
   bool any_text_ = false;
-  bool refused_ = false;        // the end of the file was refused
-  job_t batch_;                 // lines of pending_ not yet handed over
+  bool refused_ = false;  // the end of the file was refused
+  job_t batch_;           // lines of pending_ not yet handed over
 };
 
 // A text file's last line ends with a terminator that belongs to the file,

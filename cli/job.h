@@ -47,7 +47,7 @@ struct job_t {
   kind_t kind = kind_t::notice;
   uint64_t sequence = 0;  // set when the job is handed over
   std::shared_ptr<const source_t> source;
-  uint64_t input_bytes = 0;        // of the file, for the progress line
+  uint64_t input_bytes = 0;         // of the file, for the progress line
   std::vector<message_t> messages;  // said before anything else of the job
 
   std::string bytes;

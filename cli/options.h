@@ -24,12 +24,12 @@ struct settings_t {
   bool total = false;            // one frequency table for all pieces
   input_encoding from = input_encoding::auto_detect;
   output_format format = output_format::text;
-  std::string delimiter = " ";   // between the words of --format words
-  unsigned jobs = 1;             // segmenting threads; at least 1 after parsing
+  std::string delimiter = " ";  // between the words of --format words
+  unsigned jobs = 1;            // segmenting threads; at least 1 after parsing
   progress_mode progress = progress_mode::automatic;
   kavri_cwseg_options_t filters{};
-  std::string config_dir;          // ends with '/'; never empty after parsing
-  std::vector<std::string> files;  // "-" is standard input; never empty
+  std::string config_dir;               // ends with '/'; never empty after parsing
+  std::vector<std::string> files;       // "-" is standard input; never empty
   std::vector<std::string> user_dicts;  // user lexicon files, in order
   std::string make_config;              // write a configuration here instead
   bool force = false;                   // make_config may replace a directory

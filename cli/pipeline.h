@@ -48,15 +48,15 @@ class pipeline_t {
   const uint64_t in_flight_limit_;
 
   std::mutex mutex_;
-  std::condition_variable work_ready_;   // to the workers: a job, or the end
-  std::condition_variable room_;         // to Submit: fewer jobs on their way
+  std::condition_variable work_ready_;     // to the workers: a job, or the end
+  std::condition_variable room_;           // to Submit: fewer jobs on their way
   std::condition_variable outcome_ready_;  // to the writer: the next outcome, or the end
   std::deque<job_t> queue_;
-  std::map<uint64_t, outcome_t> done_;   // outcomes that wait for earlier ones
+  std::map<uint64_t, outcome_t> done_;  // outcomes that wait for earlier ones
   uint64_t submitted_ = 0;
   uint64_t written_ = 0;
   bool closing_ = false;
-  std::vector<std::thread> threads_;    // the workers, then the writer
+  std::vector<std::thread> threads_;  // the workers, then the writer
 };
 
 }  // namespace cwseg

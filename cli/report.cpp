@@ -143,8 +143,7 @@ class text_report_t : public report_t {
       Row(out, {word->freq, word->pos}, width, word->text);
     }
     return out + "total " + std::to_string(result.sum_freq) + ", distinct " +
-           std::to_string(result.words.size()) + ", max " + std::to_string(result.max_freq) +
-           "\n";
+           std::to_string(result.words.size()) + ", max " + std::to_string(result.max_freq) + "\n";
   }
 
   // The numbers, the first `first_width` wide and the rest 3 wide, then the
@@ -292,7 +291,8 @@ class jsonl_report_t : public report_t {
   explicit jsonl_report_t(const report_shape_t &shape) : shape_(shape) {}
 
   std::string Piece(const piece_t &piece, const segmented_t &result) const override {
-    return JsonPieceHead(piece, shape_.lines) + JsonResult(result, shape_.raw, kJsonOneLine) + "}\n";
+    return JsonPieceHead(piece, shape_.lines) + JsonResult(result, shape_.raw, kJsonOneLine) +
+           "}\n";
   }
 
   std::string Total(const segmented_t &sum, uint64_t pieces) const override {

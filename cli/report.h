@@ -16,10 +16,10 @@ namespace cwseg {
 
 struct report_shape_t {
   output_format format = output_format::text;
-  bool raw = false;       // words in order rather than frequencies
-  bool labelled = false;  // say which piece each result is (several pieces)
-  bool lines = false;     // pieces are lines: labels carry line numbers
-  bool total = false;     // one table for all pieces, written at the end
+  bool raw = false;             // words in order rather than frequencies
+  bool labelled = false;        // say which piece each result is (several pieces)
+  bool lines = false;           // pieces are lines: labels carry line numbers
+  bool total = false;           // one table for all pieces, written at the end
   std::string delimiter = " ";  // between the words of a words line
 };
 
