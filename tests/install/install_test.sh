@@ -163,6 +163,13 @@ else
   cp "$tmp/moved.out" "$tmp/log"
   not_ok "a moved copy of the installed configuration loads"
 fi
+# The installed manual names the configuration of this installation.
+if grep -qF "$prefix/$datadir/kavri-cwseg/friso.ini" "$prefix/$mandir/man1/cwseg.1"; then
+  ok "installed manual page names the installed configuration"
+else
+  grep -n 'friso.ini' "$prefix/$mandir/man1/cwseg.1" >"$tmp/log" 2>&1
+  not_ok "installed manual page names the installed configuration"
+fi
 if command -v groff >/dev/null; then
   # groff reports problems as warnings, with exit status 0.
   check "installed manual page formats without warnings" \
