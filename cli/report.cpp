@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cwseg {
@@ -44,7 +45,7 @@ void AppendHex(std::string &out, unsigned char byte) {
 
 // Text and TSV: one word per line and tab between columns, so a blank or a
 // line break that the library keeps as a word is shown escaped.
-void AppendEscaped(std::string &out, const std::string &text) {
+void AppendEscaped(std::string &out, std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
@@ -71,7 +72,7 @@ void AppendEscaped(std::string &out, const std::string &text) {
   }
 }
 
-std::string Escaped(const std::string &text) {
+std::string Escaped(std::string_view text) {
   std::string out;
   AppendEscaped(out, text);
   return out;
@@ -79,7 +80,7 @@ std::string Escaped(const std::string &text) {
 
 // A JSON string: quotes, backslashes and control characters escaped, UTF-8
 // passed through (the text has been checked or repaired before segmenting).
-void AppendJsonString(std::string &out, const std::string &text) {
+void AppendJsonString(std::string &out, std::string_view text) {
   out += '"';
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -96,7 +97,7 @@ void AppendJsonString(std::string &out, const std::string &text) {
   out += '"';
 }
 
-std::string JsonString(const std::string &text) {
+std::string JsonString(std::string_view text) {
   std::string out;
   AppendJsonString(out, text);
   return out;

@@ -41,15 +41,16 @@ inline text_view_t View(const piece_text_t &text, size_t begin, size_t end) {
 
 inline text_view_t View(const piece_text_t &text) { return View(text, 0, Length(text)); }
 
-// What names a piece in messages and labels.
+// What names a piece in messages and labels, while its source is there.
 struct piece_t {
-  std::string source;  // the file name, or "(standard input)"
-  uint64_t line = 0;   // with --lines the line's number from 1, else 0
+  std::string_view source;  // the file name, or "(standard input)"
+  uint64_t line = 0;        // with --lines the line's number from 1, else 0
 };
 
 // "name" or "name:line".
 inline std::string Label(const piece_t &piece) {
-  return piece.line == 0 ? piece.source : piece.source + ":" + std::to_string(piece.line);
+  std::string label(piece.source);
+  return piece.line == 0 ? label : label + ":" + std::to_string(piece.line);
 }
 
 }  // namespace cwseg
