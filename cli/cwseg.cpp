@@ -6,9 +6,11 @@
 #include <cstring>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "input.h"
 #include "options.h"
+#include "platform.h"
 #include "report.h"
 #include "segmenter.h"
 
@@ -85,7 +87,12 @@ int Run(const settings_t &settings) {
 
 int main(int argc, char **argv) {
   using namespace cwseg;
-  const command_t command = ParseCommandLine(argc, argv);
+  UseBinaryStandardStreams();
+  std::vector<std::string> args = Utf8Arguments(argc, argv);
+  std::vector<char *> arg_pointers;
+  for (std::string &arg : args) arg_pointers.push_back(arg.data());
+  arg_pointers.push_back(nullptr);
+  const command_t command = ParseCommandLine(static_cast<int>(args.size()), arg_pointers.data());
   switch (command.action) {
     case action_t::help:
       PrintHelp();

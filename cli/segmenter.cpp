@@ -5,6 +5,8 @@
 
 #include <variant>
 
+#include "platform.h"
+
 namespace cwseg {
 namespace {
 
@@ -67,7 +69,7 @@ std::optional<segmenter_t> segmenter_t::Open(const std::string &conf_dir, bool r
     session.replacing_.reset(ctx);
   }
   kavri_cwseg_handle_t *handle = nullptr;
-  if (kavri_cwseg_init(conf_dir.c_str(), session.replacing_.get(), &handle) != 0) {
+  if (kavri_cwseg_init(LibraryPath(conf_dir).c_str(), session.replacing_.get(), &handle) != 0) {
     error = "cannot load configuration from " + conf_dir;
     return std::nullopt;
   }
