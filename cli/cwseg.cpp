@@ -4,15 +4,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "configuration.h"
 #include "input.h"
 #include "options.h"
 #include "platform.h"
 #include "report.h"
 #include "segmenter.h"
+#include "user_dict.h"
 
 namespace cwseg {
 namespace {
@@ -31,14 +34,64 @@ std::string Refusal(const piece_t &piece, status_t status) {
          " text (--replace-invalid segments it with U+FFFD)";
 }
 
-int Run(const settings_t &settings) {
+// The words of every --user-dict file, or nothing after saying why.
+std::optional<std::vector<user_word_t>> UserWords(const settings_t &settings) {
+  std::vector<user_word_t> words;
+  for (const std::string &path : settings.user_dicts) {
+    std::string error;
+    if (!ReadUserDict(path, words, error)) {
+      Complain(error);
+      return std::nullopt;
+    }
+  }
+  return words;
+}
+
+int MakeConfigDir(const settings_t &settings, const std::vector<user_word_t> &words) {
   std::string error;
-  const auto segmenter =
-      segmenter_t::Open(settings.config_dir, settings.replace_invalid, settings.filters, error);
-  if (!segmenter) {
+  if (!MakeConfig(settings.config_dir, words, settings.make_config, settings.force, error)) {
     Complain(error);
     return kExitInputError;
   }
+  std::printf("%s: a configuration with %zu user words; pass \"%s/\" to kavri_cwseg_init\n",
+              settings.make_config.c_str(), words.size(), settings.make_config.c_str());
+  return 0;
+}
+
+// The session: on the configuration in use, or, with user words, on a
+// configuration made for this run in a temporary directory, which is
+// removed again once the library has loaded it.
+std::optional<segmenter_t> OpenSession(const settings_t &settings,
+                                       const std::vector<user_word_t> &words) {
+  std::string error;
+  if (settings.user_dicts.empty()) {
+    auto segmenter =
+        segmenter_t::Open(settings.config_dir, settings.replace_invalid, settings.filters, error);
+    if (!segmenter) Complain(error);
+    return segmenter;
+  }
+  temp_dir_t scratch;
+  const std::string conf_dir = scratch.Path() + "/conf";
+  if (scratch.Path().empty()) {
+    Complain("cannot create a temporary directory for the user words");
+    return std::nullopt;
+  }
+  if (!MakeConfig(settings.config_dir, words, conf_dir, false, error)) {
+    Complain(error);
+    return std::nullopt;
+  }
+  auto segmenter =
+      segmenter_t::Open(conf_dir + "/", settings.replace_invalid, settings.filters, error);
+  if (!segmenter) Complain(error);
+  return segmenter;
+}
+
+int Run(const settings_t &settings) {
+  const auto words = UserWords(settings);
+  if (!words) return kExitInputError;
+  if (!settings.make_config.empty()) return MakeConfigDir(settings, *words);
+  const auto segmenter = OpenSession(settings, *words);
+  if (!segmenter) return kExitInputError;
 
   report_shape_t shape;
   shape.format = settings.format;

@@ -24,6 +24,9 @@ enum long_only_t : int {
   kClrAlpha,
   kClrAlnum,
   kReplaceInvalid,
+  kUserDict,
+  kMakeConfig,
+  kForce,
 };
 
 const option kLongOptions[] = {
@@ -36,6 +39,9 @@ const option kLongOptions[] = {
     {"clr-alpha", no_argument, nullptr, kClrAlpha},
     {"clr-alnum", no_argument, nullptr, kClrAlnum},
     {"replace-invalid", no_argument, nullptr, kReplaceInvalid},
+    {"user-dict", required_argument, nullptr, kUserDict},
+    {"make-config", required_argument, nullptr, kMakeConfig},
+    {"force", no_argument, nullptr, kForce},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -140,6 +146,19 @@ command_t ParseCommandLine(int argc, char **argv) {
       case kReplaceInvalid:
         settings.replace_invalid = true;
         break;
+      case kUserDict:
+        settings.user_dicts.emplace_back(optarg);
+        break;
+      case kMakeConfig:
+        if (*optarg == '\0') {
+          std::fprintf(stderr, "%s: '--make-config' needs a directory\n", kProgram);
+          return UsageError();
+        }
+        settings.make_config = optarg;
+        break;
+      case kForce:
+        settings.force = true;
+        break;
       case 'h':
         command.action = action_t::help;
         return command;
@@ -151,6 +170,10 @@ command_t ParseCommandLine(int argc, char **argv) {
     }
   }
   settings.files.assign(args.begin() + optind, args.begin() + argc);
+  if (!settings.make_config.empty() && !settings.files.empty()) {
+    std::fprintf(stderr, "%s: '--make-config' segments no FILE\n", kProgram);
+    return UsageError();
+  }
   if (settings.files.empty()) settings.files.emplace_back("-");
   if (settings.config_dir.empty()) settings.config_dir = DefaultConfigDir();
   return command;
@@ -171,13 +194,19 @@ void PrintHelp() {
       "                           (default auto: a byte-order mark decides, else UTF-8)\n"
       "  -F, --format=FORMAT    output format: text, tsv or json (default text)\n"
       "  -c, --config=DIR       load friso.ini from DIR (default: the installed\n"
-      "                           configuration, or the source tree's conf/ when\n"
+      "                           configuration, or the build tree's one when\n"
       "                           cwseg runs from its build tree)\n"
       "      --clr-digit        drop words made only of digits and dots\n"
       "      --clr-alpha        drop words made only of letters\n"
       "      --clr-alnum        drop words made only of letters, digits and dots\n"
       "      --replace-invalid  segment ill-formed text with U+FFFD in place of each\n"
       "                           ill-formed sequence instead of refusing it\n"
+      "      --user-dict=FILE   add the words of FILE (UTF-8, one word a line; '#'\n"
+      "                           starts a comment line); may be repeated\n"
+      "      --make-config=DIR  write to DIR a configuration for kavri_cwseg_init:\n"
+      "                           the configuration in use plus the --user-dict\n"
+      "                           words; segment nothing\n"
+      "      --force            let --make-config replace an existing DIR\n"
       "  -h, --help             display this help and exit\n"
       "  -V, --version          output version information and exit\n"
       "\n"

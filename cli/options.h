@@ -22,6 +22,9 @@ struct settings_t {
   kavri_cwseg_options_t filters{};
   std::string config_dir;          // ends with '/'; never empty after parsing
   std::vector<std::string> files;  // "-" is standard input; never empty
+  std::vector<std::string> user_dicts;  // user lexicon files, in order
+  std::string make_config;              // write a configuration here instead
+  bool force = false;                   // make_config may replace a directory
 };
 
 enum class action_t { run, help, version, usage_error };

@@ -77,8 +77,11 @@ typedef struct kavri_cwseg_handle_t kavri_cwseg_handle_t;
  *             converter's default (strict).  It must outlive the handle.
  *   phandle:  address of the caller's handle variable, which must hold NULL.
  * Returns 0 and stores the new handle at *phandle; -1 when an argument is
- * rejected or the engine is not ready.  Once friso.ini has failed to load,
- * no later call in the process succeeds: the load is never retried.
+ * rejected or the engine is not ready: friso.ini did not load, or its
+ * lexicon holds no word (a lex_dir that names no lexicon, or lexicon lists
+ * with CR line ends, which friso reads as another file name).  Once the
+ * load has failed, no later call in the process succeeds: the load is never
+ * retried.
  * Release the handle with kavri_cwseg_destroy.  The engine itself lives until
  * the process ends.  May run on several threads at once. */
 KAVRI_CWSEG_API int32_t kavri_cwseg_init(const char *ini_dir, void *conv_ctx,

@@ -78,7 +78,10 @@ kavri_friso_init_t::kavri_friso_init_t(const char *ini_dir) {
   char path[kPathCapacity] = {};
   const int written = std::snprintf(path, sizeof path, "%s%s", ini_dir, kIniFileName);
   if (written < 0 || static_cast<size_t>(written) >= sizeof path) return;
-  ready = friso_init_from_ifile(friso, config, path) == 1;
+  // friso reports a configuration whose lexicon it could not find (a wrong
+  // lex_dir, a list or files with CR line ends) as loaded, with a warning
+  // only; such an instance cuts every character apart, so it is not ready.
+  ready = friso_init_from_ifile(friso, config, path) == 1 && friso_all_dic_size(friso->dic) > 0;
 }
 
 kavri_friso_init_t::~kavri_friso_init_t() {

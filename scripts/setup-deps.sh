@@ -5,6 +5,7 @@ packages=(
   build-essential cmake pkg-config
   libfriso-dev friso-dict
   libicu-dev
+  opencc
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev valgrind jq g++-mingw-w64-x86-64
   python3

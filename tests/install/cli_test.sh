@@ -2,9 +2,9 @@
 # cwseg from the command line, case by case.  Runs the build tree's cwseg
 # with no --config, so every case also exercises the default configuration.
 #
-# usage: cli_test.sh CWSEG CONF_DIR SAMPLE_TEXT
+# usage: cli_test.sh CWSEG CONF_DIR SAMPLE_TEXT TRADITIONAL_TSV
 set -u
-cwseg=$1 conf=$2 sample=$3
+cwseg=$1 conf=$2 sample=$3 traditional=$4
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -12,7 +12,7 @@ cd "$tmp" || exit 1
 
 # Inputs.  The UTF-16 files hold the same text as sample.txt.
 cp "$sample" sample.txt
-mkdir conf && cp "$conf/friso.ini" conf/
+cp -r "$conf" conf
 { printf '\xef\xbb\xbf'; cat sample.txt; } >utf8-bom.txt
 { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE sample.txt; } >le.txt
 { printf '\xfe\xff'; iconv -f UTF-8 -t UTF-16BE sample.txt; } >be.txt
@@ -27,6 +27,22 @@ printf 'abc123' >alnum.txt
 printf 'A\x00b\x00' >alpha16.txt # Ab
 printf 'say "hi" \\ back\x01slash' >escapes.txt
 : >empty.txt
+mkdir nolex && sed 's|^friso.lex_dir = .*|friso.lex_dir = missing/|' conf/friso.ini >nolex/friso.ini
+
+# User words: one file of good words (a comment, blanks around a word, a CR
+# LF line end, full-width forms and capitals, a word past friso's max_len of
+# 5, and one of 21 characters, the 63 bytes that friso holds), and one file
+# per kind of bad line.
+printf '# product names\n凯瑞分词器\n中华人民共和国\n  ＩＰｈｏｎｅ手机壳 \r\n\nNode.JS\n' >words.dict
+printf '天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋\n' >long63.dict
+printf '凯瑞分词器发布了，中华人民共和国，ＩＰＨＯＮＥ手机壳和iphone手机壳\n' >user.txt
+printf '天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋\n' >long63.txt
+printf '好词\n\xff坏\n' >bad-utf8.dict
+printf '好词\n甲/乙\n' >bad-slash.dict
+printf '好／词\n' >bad-wide-slash.dict
+printf '好\001词\n' >bad-control.dict
+printf '好 词\n' >bad-blank.dict
+printf '天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收\n' >bad-long.dict
 
 # One case a row, fields separated by " | ":
 #   name | exit status | check | expected | arguments
@@ -93,6 +109,24 @@ help                              | 0 | out   | Usage: cwseg [OPTION]... [FILE].
 help names --replace-invalid      | 0 | out   |       --replace-invalid | -h
 version                           | 0 | out   | cwseg (kavri-cwseg) 1.0.0\nWord segmentation by friso | --version
 write error                       | 1 | err   | cwseg: write error: | sample.txt >/dev/full
+lexicon that did not load         | 1 | err   | cwseg: cannot load the lexicon of nolex/friso.ini: lex_dir 'missing/' (nolex/missing/) | --config nolex sample.txt
+friso splits a word               | 0 | out!  | 凯瑞分词器 | --raw user.txt
+user word comes out whole         | 0 | out   | pos  word\n  0  凯瑞分词器\n | --raw --user-dict words.dict user.txt
+user word longer than max_len     | 0 | out   | \n  0  中华人民共和国\n | --raw --user-dict words.dict user.txt
+user word in any width and case   | 0 | out   | \n  0  iphone手机壳\n  0  和\n  0  iphone手机壳\n | --raw --user-dict words.dict user.txt
+user word of 63 bytes             | 0 | out=  | pos  word\n  0  天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋\n | --raw --user-dict long63.dict long63.txt
+user dicts are repeatable         | 0 | out   | \n  0  凯瑞分词器\n | --raw --user-dict long63.dict --user-dict words.dict user.txt
+user word counted                 | 0 | out   |    2    0  iphone手机壳\n | --user-dict words.dict user.txt
+user dict missing                 | 1 | err   | cwseg: nosuch.dict: No such file or directory | --user-dict nosuch.dict sample.txt
+bad user line: ill-formed UTF-8   | 1 | err   | cwseg: bad-utf8.dict:2: ill-formed UTF-8 | --user-dict bad-utf8.dict sample.txt
+bad user line: slash              | 1 | err   | cwseg: bad-slash.dict:2: '/' separates the fields | --user-dict bad-slash.dict sample.txt
+bad user line: full-width slash   | 1 | err   | cwseg: bad-wide-slash.dict:1: '/' separates the fields | --user-dict bad-wide-slash.dict sample.txt
+bad user line: control character  | 1 | err   | cwseg: bad-control.dict:1: control character U+0001 | --user-dict bad-control.dict sample.txt
+bad user line: blank in the word  | 1 | err   | cwseg: bad-blank.dict:1: a blank inside a word | --user-dict bad-blank.dict sample.txt
+bad user line: past 63 bytes      | 1 | err   | cwseg: bad-long.dict:1: word of 66 bytes; friso holds at most 63 | --user-dict bad-long.dict sample.txt
+bad user line: nothing segmented  | 1 | out=  |  | --raw --user-dict words.dict --user-dict bad-slash.dict sample.txt
+make-config segments no file      | 2 | err   | cwseg: '--make-config' segments no FILE | --make-config made sample.txt
+help names --user-dict            | 0 | out   |       --user-dict=FILE | --help
 EOF_CASES
 )
 printf '\n\n' >blank.txt
@@ -181,6 +215,57 @@ while IFS='|' read -r name first second; do
     echo "ok - $name"
   fi
 done <<<"$same_cases"
+
+# Traditional Chinese: every sentence of the lexicon fixture, one a line;
+# the words the fixture names must come out whole, as written.
+grep -v '^#' "$traditional" | cut -f2 >traditional.txt
+run --raw --lines -F tsv traditional.txt
+line=0
+while IFS=$'\t' read -r form text whole; do
+  [[ $form = '#'* ]] && continue
+  line=$((line + 1))
+  words=$(awk -F'\t' -v n="$line" '$2 == n { printf "%s|", $3 }' out.txt)
+  missing=""
+  for word in $whole; do [[ "|$words" = *"|$word|"* ]] || missing+=" $word"; done
+  if [ "$status" -ne 0 ] || [ -n "$missing" ] || [ "${words//|/}" != "$text" ]; then
+    fail "traditional $form line $line" "words $words; not whole:$missing"
+  else
+    passed=$((passed + 1))
+    echo "ok - traditional $form line $line"
+  fi
+done <"$traditional"
+
+# --make-config: a directory that a host loads, written whole or not at all.
+# check NAME CONDITION...: one case whose condition is a shell test.
+check() {
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "ok - $name"
+  else
+    fail "$name" "condition failed: $*"
+  fi
+}
+leftovers() { compgen -G '.made*' >/dev/null || compgen -G '.other*' >/dev/null; }
+run --make-config made --user-dict words.dict
+check "make-config writes the directory" test "$status" -eq 0 -a -f made/friso.ini -a -f made/dict/user-words.lex
+check "made configuration is relocatable" grep -qx 'friso.lex_dir = dict/' made/friso.ini
+check "made configuration raises max_len" grep -qx 'friso.max_len = 7' made/friso.ini
+run --raw --config made user.txt
+check "made configuration holds the user words" grep -qx '  0  凯瑞分词器' out.txt
+touch made/marker
+run --make-config made --user-dict long63.dict
+check "an existing directory is kept" test "$status" -eq 1 -a -f made/marker
+check "an existing directory is named" grep -q 'cwseg: made exists (--force replaces it)' err.txt
+run --make-config made --force --user-dict long63.dict
+check "--force replaces it" test "$status" -eq 0 -a ! -e made/marker -a -f made/dict/user-words.lex
+check "the replacement holds the new words" grep -q '^天地玄黄' made/dict/user-words.lex
+run --make-config other --user-dict words.dict --user-dict bad-blank.dict
+check "a bad line writes nothing" test "$status" -eq 1 -a ! -e other
+run --config /nonexistent --make-config other --user-dict words.dict
+check "a base that cannot be read writes nothing" test "$status" -eq 1 -a ! -e other
+check "no half-written directory is left" eval '! leftovers'
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

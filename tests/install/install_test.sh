@@ -66,6 +66,9 @@ file $libdir/cmake/kavri-cwseg/kavri-cwseg-config.cmake
 file $libdir/cmake/kavri-cwseg/kavri-cwseg-config-version.cmake
 file $libdir/cmake/kavri-cwseg/kavri-cwseg-targets.cmake
 file $datadir/kavri-cwseg/friso.ini
+file $datadir/kavri-cwseg/dict/friso.lex.ini
+file $datadir/kavri-cwseg/dict/lex-main.lex
+file $datadir/kavri-cwseg/dict/lex-main-hant.lex
 file $bindir/cwseg
 file $mandir/man1/cwseg.1
 EOF_PATHS
@@ -114,6 +117,18 @@ else
   not_ok "pkg-config host runs with confdir $conf_dir"
 fi
 
+# The same host on a configuration that the installed cwseg made with a user
+# word that friso would split (市|图书馆).
+printf '市图书馆\n' >"$tmp/user.dict"
+if "$prefix/$bindir/cwseg" --make-config "$tmp/made" --user-dict "$tmp/user.dict" >"$tmp/log" 2>&1 &&
+   "$tmp/pc-host" "$tmp/made/" >"$tmp/made-host.out" 2>&1; then
+  ok "pkg-config host runs on a configuration made by cwseg --make-config"
+  expect "the made configuration gives the user word" "$tmp/made-host.out" "word 市图书馆"
+else
+  cat "$tmp/made-host.out" >>"$tmp/log" 2>/dev/null
+  not_ok "pkg-config host runs on a configuration made by cwseg --make-config"
+fi
+
 # A host built with find_package(kavri-cwseg); it takes the configuration
 # directory from the package.
 check "find_package(kavri-cwseg) configures" \
@@ -136,6 +151,17 @@ if "$prefix/$bindir/cwseg" --raw "$tmp/in.txt" >"$tmp/cwseg.out" 2>&1; then
 else
   cp "$tmp/cwseg.out" "$tmp/log"
   not_ok "installed cwseg runs with its default configuration"
+fi
+# The configuration is relocatable: a copy anywhere loads, traditional
+# words included.
+cp -r "$prefix/$datadir/kavri-cwseg" "$tmp/moved-conf"
+printf '我們去圖書館借書\n' >"$tmp/hant.txt"
+if "$prefix/$bindir/cwseg" --raw --config "$tmp/moved-conf" "$tmp/hant.txt" >"$tmp/moved.out" 2>&1; then
+  ok "a moved copy of the installed configuration loads"
+  expect "the moved configuration knows traditional words" "$tmp/moved.out" "  0  圖書館"
+else
+  cp "$tmp/moved.out" "$tmp/log"
+  not_ok "a moved copy of the installed configuration loads"
 fi
 if command -v groff >/dev/null; then
   # groff reports problems as warnings, with exit status 0.

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lifecycle_support.h"
@@ -55,9 +56,9 @@ std::string MakeDirOfLength(const std::string &base, size_t length) {
   return path;
 }
 
-// Copies the default friso.ini where the platform can open it.
+// Writes the default friso.ini where the platform can open it.
 void CopyConfIfOpenable(const std::string &to) {
-  if (OpensLongPaths()) CopyFile(ConfFile(), to);
+  if (OpensLongPaths()) CopyConfFile(to);
 }
 
 class InitLifecycle : public ::testing::Test {
@@ -132,13 +133,13 @@ TEST_F(InitLifecycle, DirectoryStringIsJoinedUnchanged) {
   const std::string t = tmp.path();
   // "abc" has its file beside it: "<t>/abcfriso.ini".
   MakeDir(t + "/abc");
-  CopyFile(ConfFile(), t + "/abcfriso.ini");
+  CopyConfFile(t + "/abcfriso.ini");
   // "xyz" has its file only inside it, where a separator would lead.
   MakeDir(t + "/xyz");
-  CopyFile(ConfFile(), t + "/xyz/friso.ini");
+  CopyConfFile(t + "/xyz/friso.ini");
   // A working directory with friso.ini, for the empty string.
   MakeDir(t + "/cwd");
-  CopyFile(ConfFile(), t + "/cwd/friso.ini");
+  CopyConfFile(t + "/cwd/friso.ini");
   // 1014 characters: "<dir>friso.ini" and its NUL just fill 1024.
   // On Windows friso's fopen cannot open it (MAX_PATH): the path still
   // reaches friso whole, and the load fails.
@@ -148,6 +149,21 @@ TEST_F(InitLifecycle, DirectoryStringIsJoinedUnchanged) {
   const std::string too_long = MakeDirOfLength(t + "/long", 1015);
   CopyConfIfOpenable(too_long + "friso.ini");
   CopyConfIfOpenable(too_long + "friso.in");
+  // A friso.ini whose lex_dir names no folder: friso only warns.
+  MakeDir(t + "/nolex");
+  CopyConfFile(t + "/nolex/friso.ini", t + "/nolex/missing/");
+  // Small lexicons of their own: one word, listed with LF or with CR LF line
+  // ends (friso then looks for "words.lex;\r"), and one empty file.
+  const std::string list = "__LEX_CJK_WORDS__ :[\n    words.lex;\n]\n";
+  const std::vector<std::pair<std::string, std::string>> lexicons = {
+      {"/smalllex", list}, {"/crlflex", WithCrlf(list)}, {"/emptylex", list}};
+  for (const auto &[name, lex_ini] : lexicons) {
+    MakeDir(t + name);
+    MakeDir(t + name + "/dict");
+    CopyConfFile(t + name + "/friso.ini", t + name + "/dict/");
+    WriteFile(t + name + "/dict/friso.lex.ini", lex_ini);
+    WriteFile(t + name + "/dict/words.lex", name == "/emptylex" ? "" : "今天\n");
+  }
   ASSERT_EQ(fits.size(), 1014u);
   ASSERT_EQ(too_long.size(), 1015u);
   ASSERT_FALSE(HasFatalFailure());
@@ -161,6 +177,10 @@ TEST_F(InitLifecycle, DirectoryStringIsJoinedUnchanged) {
       {"empty string, cwd without friso.ini", "", EmptyDir(), -1, "friso.ini"},
       {"1014 characters", fits, "", OpensLongPaths() ? 0 : -1, fits + "friso.ini"},
       {"1015 characters", too_long, "", -1, ""},
+      {"lex_dir names a missing folder", t + "/nolex/", "", -1, t + "/nolex/friso.ini"},
+      {"lexicon of one word", t + "/smalllex/", "", 0, t + "/smalllex/friso.ini"},
+      {"lexicon list with CR LF line ends", t + "/crlflex/", "", -1, t + "/crlflex/friso.ini"},
+      {"lexicon of one empty file", t + "/emptylex/", "", -1, t + "/emptylex/friso.ini"},
   };
   for (const dir_case_t &c : cases) {
     SCOPED_TRACE(c.name);

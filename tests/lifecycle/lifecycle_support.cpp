@@ -228,6 +228,31 @@ void CopyFile(const std::string &from, const std::string &to) {
   ASSERT_TRUE(out) << "cannot write " << to;
 }
 
+void CopyConfFile(const std::string &to, const std::string &lex_dir) {
+  std::ifstream in(ConfFile());
+  ASSERT_TRUE(in) << "cannot read " << ConfFile();
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  ASSERT_TRUE(out) << "cannot write " << to;
+  for (std::string line; std::getline(in, line);) {
+    out << (line.rfind("friso.lex_dir", 0) == 0 ? "friso.lex_dir = " + lex_dir : line) << '\n';
+  }
+  out.close();
+  ASSERT_TRUE(out) << "cannot write " << to;
+}
+
+void WriteFile(const std::string &path, const std::string &content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  out.close();
+  ASSERT_TRUE(out) << "cannot write " << path;
+}
+
+std::string WithCrlf(const std::string &text) {
+  std::string crlf;
+  for (const char c : text) crlf += c == '\n' ? "\r\n" : std::string(1, c);
+  return crlf;
+}
+
 void MakeDir(const std::string &path) {
   std::error_code ec;
   ASSERT_TRUE(std::filesystem::create_directory(path, ec)) << "mkdir " << path << ": "

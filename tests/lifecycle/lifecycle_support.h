@@ -118,6 +118,11 @@ bool OpensLongPaths();
 void ChangeDir(const std::string &dir);
 
 void CopyFile(const std::string &from, const std::string &to);
+// Writes the default friso.ini to `to` with the given lex_dir (by default the
+// build tree's lexicon, so that the copy loads wherever it is).
+void CopyConfFile(const std::string &to, const std::string &lex_dir = ConfDir() + "dict/");
+void WriteFile(const std::string &path, const std::string &content);
+std::string WithCrlf(const std::string &text);  // every "\n" as "\r\n"
 void MakeDir(const std::string &path);
 bool FileExists(const std::string &path);
 
