@@ -138,10 +138,9 @@ int Run(const settings_t &settings) {
 }  // namespace
 }  // namespace cwseg
 
-int main(int argc, char **argv) {
-  using namespace cwseg;
-  UseBinaryStandardStreams();
-  std::vector<std::string> args = Utf8Arguments(argc, argv);
+// The program's entry point is the platform's (platform_<platform>.cpp),
+// which hands over the arguments as UTF-8.
+int cwseg::Main(std::vector<std::string> args) {
   std::vector<char *> arg_pointers;
   for (std::string &arg : args) arg_pointers.push_back(arg.data());
   arg_pointers.push_back(nullptr);

@@ -11,14 +11,13 @@
 
 namespace cwseg {
 
-// The program's arguments, argv[0] included, as UTF-8.  Windows: from the
-// wide command line, since argv holds them in the ANSI code page, which
-// cannot name every file.
-std::vector<std::string> Utf8Arguments(int argc, char **argv);
-
-// Makes standard input and output carry bytes unchanged.  Windows' C runtime
-// would otherwise turn LF into CR LF on output and end input at a ^Z byte.
-void UseBinaryStandardStreams();
+// The program, run with its arguments (argv[0] included) as UTF-8; its
+// result is the exit status.  Defined in cwseg.cpp, called by the platform's
+// entry point: main on POSIX; on Windows wmain, since argv there holds the
+// arguments in the ANSI code page, which cannot name every file, and after
+// it has put standard input and output in binary mode (the C runtime would
+// otherwise turn LF into CR LF on output and end input at a ^Z byte).
+int Main(std::vector<std::string> args);
 
 // Opens the file named `utf8_name` for reading bytes; NULL with errno set
 // when it cannot.

@@ -3,13 +3,9 @@
 
 #include <system_error>
 
+int main(int argc, char **argv) { return cwseg::Main(std::vector<std::string>(argv, argv + argc)); }
+
 namespace cwseg {
-
-std::vector<std::string> Utf8Arguments(int argc, char **argv) {
-  return std::vector<std::string>(argv, argv + argc);
-}
-
-void UseBinaryStandardStreams() {}
 
 std::FILE *OpenForReading(const std::string &utf8_name) {
   return std::fopen(utf8_name.c_str(), "rb");

@@ -1,11 +1,10 @@
-// cwseg's platform layer on Windows: wide arguments and file names, binary
-// standard streams, and the program's folder from the loader.
-#include <fcntl.h>
-#include <io.h>
-#include <shellapi.h>
+// cwseg's platform layer on Windows: the wide entry point (linked with
+// -municode), binary standard streams, wide file names, and the program's
+// folder from the loader.
 #include <windows.h>
 
-#include <cerrno>
+#include <fcntl.h>
+#include <io.h>
 
 #include "platform.h"
 
@@ -32,24 +31,6 @@ std::string Narrow(const wchar_t *wide, UINT code_page) {
 
 }  // namespace
 
-std::vector<std::string> Utf8Arguments(int argc, char **argv) {
-  int count = 0;
-  wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr || count != argc) {
-    if (wide != nullptr) LocalFree(wide);
-    return std::vector<std::string>(argv, argv + argc);
-  }
-  std::vector<std::string> args;
-  for (int i = 0; i < count; ++i) args.push_back(Narrow(wide[i], CP_UTF8));
-  LocalFree(wide);
-  return args;
-}
-
-void UseBinaryStandardStreams() {
-  _setmode(_fileno(stdin), _O_BINARY);
-  _setmode(_fileno(stdout), _O_BINARY);
-}
-
 std::FILE *OpenForReading(const std::string &utf8_name) {
   return _wfopen(Wide(utf8_name).c_str(), L"rb");
 }
@@ -67,3 +48,11 @@ std::string LibraryPath(const std::string &utf8_dir) {
 }
 
 }  // namespace cwseg
+
+int wmain(int argc, wchar_t **argv) {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(cwseg::Narrow(argv[i], CP_UTF8));
+  return cwseg::Main(std::move(args));
+}
