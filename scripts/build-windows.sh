@@ -42,11 +42,13 @@ export WINEPREFIX="${WINEPREFIX:-$out/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
+mkdir -p "$WINEPREFIX"
+# Fails only when this prefix's server runs already, which then serves.
+"$wineserver" -p 2>/dev/null || true
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "--- making the Wine prefix $WINEPREFIX"
   "$wine" wineboot -i >/dev/null 2>&1 || true
 fi
-"$wineserver" -p
 
 echo "--- Linux reference programs ($out/linux)"
 cmake -S "$root" -B "$out/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

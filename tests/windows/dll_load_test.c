@@ -6,10 +6,14 @@
  * Checks that
  *   - every one of the 15 functions is found under its undecorated name, and
  *     no friso function is reachable through kavri_cwseg.dll;
- *   - the entry point ran and did what it is for: the loader's entry of
- *     kavri_cwseg.dll carries the flag that DisableThreadLibraryCalls sets
- *     (0x00040000, the same bit on Windows and in Wine), while friso.dll,
- *     whose entry point does not call it, does not;
+ *   - the entry point ran at process attach (the loader's flag for it is
+ *     set) and called DisableThreadLibraryCalls with the DLL's own handle
+ *     (seen through a hook that this program puts in front of that call
+ *     before the load);
+ *   - the loader honoured the call exactly when it can: Windows (and Wine)
+ *     leave thread notifications on for an image with a TLS directory,
+ *     whose TLS callbacks the runtime needs on every thread, and every
+ *     mingw-w64 image has one (its C runtime's);
  *   - a handle made through the looked-up functions segments text, also on
  *     a thread started after the load.
  * Exit status 0 when all hold. */
@@ -58,7 +62,7 @@ typedef struct {
   } full_name, base_name;
   ULONG flags;
 } loader_entry_t;
-#define kThreadCallsOff 0x00040000UL     /* LDRP_DONT_CALL_FOR_THREADS */
+#define kThreadCallsOff 0x00040000UL      /* LDRP_DONT_CALL_FOR_THREADS */
 #define kProcessAttachCalled 0x00080000UL /* LDRP_PROCESS_ATTACH_CALLED */
 
 typedef LONG(NTAPI *find_entry_fn)(void *address, loader_entry_t **entry);
@@ -69,6 +73,45 @@ static int LoaderFlags(HMODULE module, ULONG *flags) {
   loader_entry_t *entry = NULL;
   if (find == NULL || find(module, &entry) != 0 || entry == NULL) return 0;
   *flags = entry->flags;
+  return 1;
+}
+
+/* Whether the image of `module` has a TLS directory. */
+static int HasTlsDirectory(HMODULE module) {
+  const IMAGE_DOS_HEADER *dos = (const IMAGE_DOS_HEADER *)module;
+  const IMAGE_NT_HEADERS64 *nt = (const IMAGE_NT_HEADERS64 *)((const char *)module + dos->e_lfanew);
+  return nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS].Size != 0;
+}
+
+/* The hook: DisableThreadLibraryCalls's first bytes become a jump to
+ * RecordDisable, which notes the module and does what the call does
+ * (ntdll's LdrDisableThreadCalloutsForDll). */
+typedef LONG(NTAPI *disable_callouts_fn)(void *module);
+static disable_callouts_fn g_disable_callouts;
+static HMODULE g_disabled_module;
+static int g_disable_calls;
+
+static BOOL WINAPI RecordDisable(HMODULE module) {
+  ++g_disable_calls;
+  g_disabled_module = module;
+  return g_disable_callouts(module) == 0;
+}
+
+static int HookDisableThreadLibraryCalls(void) {
+  g_disable_callouts = (disable_callouts_fn)(void (*)(void))GetProcAddress(
+      GetModuleHandleA("ntdll.dll"), "LdrDisableThreadCalloutsForDll");
+  unsigned char *target = (unsigned char *)(void *)GetProcAddress(
+      GetModuleHandleA("kernel32.dll"), "DisableThreadLibraryCalls");
+  if (g_disable_callouts == NULL || target == NULL) return 0;
+  /* mov rax, imm64; jmp rax */
+  unsigned char jump[12] = {0x48, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xE0};
+  const uint64_t to = (uint64_t)(uintptr_t)RecordDisable;
+  memcpy(jump + 2, &to, sizeof to);
+  DWORD old = 0;
+  if (!VirtualProtect(target, sizeof jump, PAGE_EXECUTE_READWRITE, &old)) return 0;
+  memcpy(target, jump, sizeof jump);
+  VirtualProtect(target, sizeof jump, old, &old);
+  FlushInstructionCache(GetCurrentProcess(), target, sizeof jump);
   return 1;
 }
 
@@ -104,6 +147,7 @@ int main(int argc, char **argv) {
     printf("usage: dll_load_test CONF_DIR\n");
     return 2;
   }
+  CHECK(HookDisableThreadLibraryCalls(), "cannot hook DisableThreadLibraryCalls");
   HMODULE dll = LoadLibraryA("kavri_cwseg.dll");
   if (dll == NULL) {
     printf("dll_load_test: LoadLibrary(kavri_cwseg.dll) failed with %lu\n", GetLastError());
@@ -121,14 +165,14 @@ int main(int argc, char **argv) {
   CHECK(LoaderFlags(dll, &flags), "no loader entry for kavri_cwseg.dll");
   CHECK((flags & kProcessAttachCalled) != 0, "kavri_cwseg.dll's entry point has not run (flags %#lx)",
         flags);
-  CHECK((flags & kThreadCallsOff) != 0,
-        "kavri_cwseg.dll still gets thread notifications (flags %#lx)", flags);
-  HMODULE friso = GetModuleHandleA("friso.dll");
-  ULONG friso_flags = 0;
-  CHECK(friso != NULL && LoaderFlags(friso, &friso_flags), "friso.dll is not loaded with it");
-  CHECK((friso_flags & kThreadCallsOff) == 0,
-        "friso.dll has thread notifications off too (flags %#lx): the flag proves nothing",
-        friso_flags);
+  CHECK(g_disable_calls >= 1 && g_disabled_module == dll,
+        "the entry point did not call DisableThreadLibraryCalls with its own handle "
+        "(%d calls, last with %p, the DLL is %p)",
+        g_disable_calls, (void *)g_disabled_module, (void *)dll);
+  const int tls = HasTlsDirectory(dll);
+  CHECK(((flags & kThreadCallsOff) != 0) == !tls,
+        "thread notifications %s for an image %s a TLS directory (flags %#lx)",
+        (flags & kThreadCallsOff) ? "off" : "on", tls ? "with" : "without", flags);
 
   init_fn init = (init_fn)(void (*)(void))GetProcAddress(dll, "kavri_cwseg_init");
   destroy_fn destroy = (destroy_fn)(void (*)(void))GetProcAddress(dll, "kavri_cwseg_destroy");
@@ -152,6 +196,11 @@ int main(int argc, char **argv) {
     }
     CHECK(destroy(&g_handle) == 0 && g_handle == NULL, "kavri_cwseg_destroy");
   }
-  if (failures == 0) printf("dll_load_test: 15 functions, entry point ran, thread calls off\n");
+  if (failures == 0) {
+    printf("dll_load_test: 15 functions; the entry point asked for no thread notifications, "
+           "and the loader %s (the image %s a TLS directory)\n",
+           (flags & kThreadCallsOff) ? "turned them off" : "kept them on",
+           tls ? "has" : "has no");
+  }
   return failures == 0 ? 0 : 1;
 }
