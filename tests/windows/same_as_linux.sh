@@ -64,5 +64,6 @@ elif ! cmp -s "$work/linux.out" "$work/windows.out"; then
 fi
 if [ "$fail" -eq 0 ]; then
   echo "same status ($(cat "$work/linux.rc")) and the same $(wc -c <"$work/linux.out") bytes on Linux and Windows"
+  rm -f "$work/linux.out" "$work/windows.out"  # kept only to show a difference
 fi
 exit "$fail"
