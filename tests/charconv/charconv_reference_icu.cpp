@@ -45,7 +45,7 @@ std::optional<Units> to_unicode(const std::string &utf8, Mode mode) {
     const auto bytes = iconv_convert(kIconvUtf16, "UTF-8", utf8.data(), utf8.size());
     if (!bytes) return std::nullopt;
     Units units(bytes->size() / 2);
-    std::memcpy(units.data(), bytes->data(), units.size() * 2);
+    if (!units.empty()) std::memcpy(units.data(), bytes->data(), units.size() * 2);
     return units;
   }
   Units units(utf8.size() + 1);
