@@ -23,8 +23,8 @@
 
 // Largest number of input units handed to the backend in one call.  Inputs up
 // to this size take a single call; longer ones are cut into pieces of about
-// this size.
-// Tests build a second copy with a tiny value to exercise every cut.
+// this size.  Tests build a second copy with a tiny value to exercise every
+// cut.
 #ifndef KAVRI_CSCVT_CHUNK_UNITS
 #define KAVRI_CSCVT_CHUNK_UNITS (1u << 28)
 #endif
