@@ -17,7 +17,7 @@
 #     include/  kavri_cwseg.h, kavri_cscvt.h
 #     share/kavri-cwseg/  friso.ini (lex_dir relative to it) and its lexicon
 #     share/doc/friso/    friso's licence and Debian's copyright file
-#   wineprefix/                        the Wine prefix of the build and its tests
+#   wineprefix/                        the Wine prefix of the tests
 #
 # A host unzips the package anywhere and passes "<folder>/share/kavri-cwseg/"
 # to kavri_cwseg_init.  Every .ini and .lex file of the package ends its
@@ -36,18 +36,13 @@ version="$(sed -n 's/^project(kavri-nlpml-cwseg VERSION \([0-9.]*\).*/\1/p' "$ro
 name="kavri-cwseg-$version-win64"
 pkg="$out/$name"
 
-# One Wine prefix and one persistent wineserver for the build (gtest's test
-# discovery runs the test programs) and for the tests after it.
+# The Wine prefix of the tests (the build itself runs no Windows program).
 export WINEPREFIX="${WINEPREFIX:-$out/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-mkdir -p "$WINEPREFIX"
-# Fails only when this prefix's server runs already, which then serves.
-"$wineserver" -p 2>/dev/null || true
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "--- making the Wine prefix $WINEPREFIX"
-  "$wine" wineboot -i >/dev/null 2>&1 || true
+  mkdir -p "$WINEPREFIX"
+  /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1 || true
 fi
 
 echo "--- Linux reference programs ($out/linux)"

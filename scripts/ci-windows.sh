@@ -16,11 +16,17 @@ out="$(cd "$out" && pwd)"
 export WINEPREFIX="$out/wineprefix"
 export WINEDEBUG=-all
 wineserver=/usr/lib/wine/wineserver
-# The wineserver that build-windows.sh starts for this prefix goes with the run.
-trap '[ -x "$wineserver" ] && "$wineserver" -k 2>/dev/null || true' EXIT
 
 start=$SECONDS
 "$root/scripts/build-windows.sh" "$out"
 built=$SECONDS
+
+# One persistent wineserver for every test, so that no test pays Wine's
+# start-up, and the prefix's services started here, with no pipe of ours
+# open (a service started by a test program would hold that test's output
+# open as long as the server lives).  Both go with the run.
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+"$wineserver" -p </dev/null >/dev/null 2>&1 || true
+/usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1 || true
 ctest --test-dir "$out/cross" --output-on-failure -j "${KAVRI_JOBS:-$(nproc)}"
 echo "windows: built in $((built - start)) s, tested under Wine in $((SECONDS - built)) s"
