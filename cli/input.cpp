@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform.h"
+
 namespace cwseg {
 namespace {
 
@@ -22,7 +24,7 @@ int ReadAll(const std::string &name, std::string &bytes) {
   std::unique_ptr<std::FILE, file_closer_t> owned;
   std::FILE *file = stdin;
   if (name != "-") {
-    owned.reset(std::fopen(name.c_str(), "rb"));
+    owned.reset(OpenForReading(name));
     if (!owned) return errno;
     file = owned.get();
   }

@@ -16,10 +16,6 @@
 #include <memory>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 #include "kavri_cscvt.h"
 #include "kavri_cwseg_algimpl.h"
 #include "kavri_cwseg_normalizer.h"
@@ -32,15 +28,6 @@ struct kavri_cwseg_handle_t {
   void *conv_ctx;                  // the host's converter context, never read
   kavri_cwseg_algimpl_mgr_t *mgr;  // the process-wide engine; not owned
 };
-
-#if defined(_WIN32)
-// Loading runs no code of the library's own: the entry point only turns off
-// the per-thread notifications.  Nothing runs at unload.
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
-  if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-  return TRUE;
-}
-#endif
 
 namespace {
 
