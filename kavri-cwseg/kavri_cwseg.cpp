@@ -8,12 +8,15 @@
 //   handing UTF-8 words over or converting them to UCS-2 -> hand over.
 #include "kavri_cwseg.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
+#include <string_view>
 #include <vector>
 
 #if defined(_WIN32)
@@ -114,9 +117,10 @@ struct call_site_t {
 
 // friso takes a character's length from its lead byte (up to eight bytes,
 // for 0xFF) and reads that many, also when the sequence is cut off by the end
-// of the text.  The UTF-8 engine text is therefore followed by this many NUL
-// bytes, the first of them its terminator: such reads stay inside the buffer,
-// and friso sees the same text, which still ends at its first NUL.
+// of the text or by a NUL.  The UTF-8 engine text therefore ends at the
+// host text's first NUL and is followed by this many NUL bytes, the first of
+// them its terminator: such reads stay inside the buffer and find only NULs,
+// so nothing after the first NUL can change the words before it.
 constexpr size_t kEngineTextPadding = 8;
 
 // The NUL-terminated UTF-8 text for the engine, and its release.
@@ -215,6 +219,9 @@ struct utf8_text_t {
   static bool Prepare(const kavri_cwseg_handle_t * /*handle*/, const char *text, uint64_t text_len,
                       const call_site_t &site, engine_text_t &prepared) {
     std::vector<char> work = Normalized(text, text_len, kEngineTextPadding, site);
+    // The normaliser keeps every NUL and decides nothing before one by what
+    // follows it, so the text up to the first NUL is that of the host's cut.
+    work.erase(std::find(work.begin(), work.end(), '\0'), work.end());
     const uint64_t length = work.size() + 1;  // counts the terminator
     // The terminator and the padding, within the reserve.
     work.insert(work.end(), kEngineTextPadding, '\0');
@@ -227,28 +234,40 @@ struct utf8_text_t {
 // Words out
 // ===========================================================================
 
+// The bytes of a token's word that are text: those before its first NUL.
+// friso's length counts every byte that it took for the word's characters,
+// and for a sequence cut off by the end of the text those include padding
+// NULs; for well-formed text the two are the same.
+uint8_t TextLength(const kavri_cwseg_token_t &token) {
+  return static_cast<uint8_t>(strnlen(token.word, token.length));
+}
+
 // UTF-8 words: the engine's buffer goes to the host as it is.
 struct utf8_words_t {
   static bool Emit(const kavri_cwseg_handle_t * /*handle*/, const kavri_cwseg_token_t &token,
                    void *&word, uint32_t &length, uint64_t & /*reported*/) {
     word = token.word;
-    length = token.length;
+    length = TextLength(token);
     return true;
   }
   static void Release(void *&word) {
     std::free(word);
     word = nullptr;
   }
+  // The engine counts words by their bytes, so its items are all distinct.
+  static constexpr bool MayEqualAnother(const kavri_cwseg_wordfreq_t &) { return false; }
 };
 
 // UCS-2 words: converted, and the engine's buffer freed at once.
 struct ucs2_words_t {
+  static constexpr uint16_t kReplacementCharacter = 0xFFFD;
+
   // False when the converter refuses the word; `word` then stays NULL.
   static bool Emit(const kavri_cwseg_handle_t *handle, const kavri_cwseg_token_t &token,
                    void *&word, uint32_t &length, uint64_t &reported) {
     uint16_t *converted = nullptr;
-    const int32_t result = kavri_cscvt_utf8_to_unicode(handle->conv_ctx, token.word, token.length,
-                                                       &converted, &reported);
+    const int32_t result = kavri_cscvt_utf8_to_unicode(handle->conv_ctx, token.word,
+                                                       TextLength(token), &converted, &reported);
     std::free(token.word);
     if (result != 0) return false;
     word = converted;
@@ -256,6 +275,15 @@ struct ucs2_words_t {
     return true;
   }
   static void Release(void *&word) { kavri_cscvt_dest_recycle(&word); }
+
+  // Whether the item's word may equal another item's.  Conversion maps
+  // distinct well-formed words to distinct words, and a strict context
+  // refuses the rest; only a replacing context makes two words one, and
+  // then both hold U+FFFD.
+  static bool MayEqualAnother(const kavri_cwseg_wordfreq_t &item) {
+    const uint16_t *units = static_cast<const uint16_t *>(item.word);
+    return std::find(units, units + item.length, kReplacementCharacter) != units + item.length;
+  }
 };
 
 const kavri_cwseg_token_t &TokenOf(const kavri_cwseg_token_t &token) { return token; }
@@ -287,8 +315,57 @@ bool FillItems(const kavri_cwseg_handle_t *handle, It first, It last, Item *item
 }
 
 template <class Result>
-bool ArgumentsRejected(const void *text, uint64_t text_len, Result *const *presult) {
-  return text == nullptr || text_len == 0 || presult == nullptr || *presult != nullptr;
+bool ArgumentsRejected(const kavri_cwseg_handle_t *handle, const void *text, uint64_t text_len,
+                       Result *const *presult) {
+  return handle == nullptr || text == nullptr || text_len == 0 || presult == nullptr ||
+         *presult != nullptr;
+}
+
+// Merges the items of a filled record whose UCS-2 words are equal, as a
+// replacing converter context makes them of distinct ill-formed words: the
+// first in the record's order stays where it is, with its word and pos, and
+// takes the others' counts; their words are released and the rest close up,
+// so the record keeps its order.  max_freq follows; sum_freq is unchanged.
+template <class WordsOut>
+void MergeEqualWords(kavri_cwseg_wordfreq_list_t &list, const call_site_t &site) {
+  kavri_cwseg_wordfreq_t *items = list.items;
+  const auto units = [items](uint32_t i) {
+    const uint16_t *word = static_cast<const uint16_t *>(items[i].word);
+    return std::u16string_view(reinterpret_cast<const char16_t *>(word), items[i].length);
+  };
+  try {
+    std::vector<uint32_t> candidates;
+    for (uint32_t i = 0; i < list.count; ++i) {
+      if (WordsOut::MayEqualAnother(items[i])) candidates.push_back(i);
+    }
+    // Equal words side by side, each run in the record's order.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&units](uint32_t a, uint32_t b) { return units(a) < units(b); });
+    std::vector<bool> merged(list.count, false);
+    for (size_t first = 0; first < candidates.size();) {
+      size_t next = first + 1;
+      kavri_cwseg_wordfreq_t &kept = items[candidates[first]];
+      for (; next < candidates.size() && units(candidates[next]) == units(candidates[first]);
+           ++next) {
+        kavri_cwseg_wordfreq_t &twin = items[candidates[next]];
+        kept.freq += twin.freq;  // modulo 2^32, like sum_freq
+        WordsOut::Release(twin.word);
+        merged[candidates[next]] = true;
+      }
+      first = next;
+    }
+    uint32_t count = 0;
+    list.max_freq = 0;
+    for (uint32_t i = 0; i < list.count; ++i) {
+      if (merged[i]) continue;
+      items[count] = items[i];
+      if (items[count].freq > list.max_freq) list.max_freq = items[count].freq;
+      ++count;
+    }
+    list.count = count;
+  } catch (const std::bad_alloc &) {
+    ReportOutOfMemory(kUnitExports, site.function, site.items);
+  }
 }
 
 // ===========================================================================
@@ -299,7 +376,7 @@ template <class TextIn, class WordsOut>
 int32_t SegmentRaw(const call_site_t &site, kavri_cwseg_handle_t *handle,
                    const kavri_cwseg_options_t *options, const typename TextIn::char_type *text,
                    uint64_t text_len, kavri_cwseg_rawword_t **pitems, uint64_t *pcount) {
-  if (ArgumentsRejected(text, text_len, pitems) || pcount == nullptr) {
+  if (ArgumentsRejected(handle, text, text_len, pitems) || pcount == nullptr) {
     return -1;
   }
   kavri_cwseg_token_seq_ptr tokens;
@@ -327,7 +404,7 @@ int32_t SegmentFrequencies(const call_site_t &site, kavri_cwseg_handle_t *handle
                            const kavri_cwseg_options_t *options,
                            const typename TextIn::char_type *text, uint64_t text_len,
                            kavri_cwseg_wordfreq_list_t **result) {
-  if (ArgumentsRejected(text, text_len, result)) return -1;
+  if (ArgumentsRejected(handle, text, text_len, result)) return -1;
   kavri_cwseg_freq_map_ptr map;
   {
     engine_text_t prepared;
@@ -350,15 +427,19 @@ int32_t SegmentFrequencies(const call_site_t &site, kavri_cwseg_handle_t *handle
   }
   kavri_cwseg_wordfreq_list_t &list = *record;
   list.count = count;
+  uint32_t may_repeat = 0;  // items whose word may equal another's
   const bool filled = FillItems<WordsOut>(
       handle, map->begin(), map->end(), items.get(),
-      [&list](kavri_cwseg_wordfreq_t &item, const kavri_cwseg_freq_map_t::value_type &entry) {
+      [&list, &may_repeat](kavri_cwseg_wordfreq_t &item,
+                           const kavri_cwseg_freq_map_t::value_type &entry) {
         item.freq = entry.second;
         if (item.freq > list.max_freq) list.max_freq = item.freq;
         list.sum_freq += item.freq;  // wraps modulo 2^32
+        may_repeat += WordsOut::MayEqualAnother(item);
       });
   if (!filled) return -1;
   list.items = items.release();
+  if (may_repeat > 1) MergeEqualWords<WordsOut>(list, site);
   *result = record.release();
   return 0;
 }
