@@ -13,10 +13,13 @@
 //
 // Both calls of the road run on the same text, and every result is checked
 // against the invariants of tests/hardening/result_invariants.h: structure,
-// well-formed words whenever friso saw well-formed text, order and totals of
-// the frequencies, raw and frequency results describing the same words, the
-// options respected.  Failures must leave the host's variables as they were.
-// Results are released; LeakSanitizer reports anything left behind.
+// a word's length that holds no NUL (it counts text, never friso's reads
+// past it), well-formed words whenever friso saw well-formed text, order and
+// totals of the frequencies, no two items of a frequency table equal, raw
+// and frequency results describing the same words, the options respected.
+// A text that holds a NUL must give what its cut at the first NUL gives.
+// Failures must leave the host's variables as they were.  Results are
+// released; LeakSanitizer reports anything left behind.
 
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +66,23 @@ struct case_t {
   uint64_t text_len;
 };
 
+// Both calls of the road on the first `n` units of the case's text.
+kavri_hardening::digest_t DigestOf(const case_t &c, uint64_t n) {
+  const road_t &road = *c.road;
+  kavri_cwseg_handle_t *handle = c.replacing ? g_replacing : g_strict;
+  const kavri_cwseg_options_t *options = c.null_options ? nullptr : &c.options;
+  kavri_cwseg_rawword_t *items = nullptr;
+  uint64_t count = 0;
+  kavri_cwseg_wordfreq_list_t *list = nullptr;
+  const int32_t raw_rc = road.raw(handle, options, c.text, n, &items, &count);
+  const int32_t freq_rc = road.freq(handle, options, c.text, n, &list);
+  const kavri_hardening::digest_t digest =
+      kavri_hardening::Digest(road.out, raw_rc, items, count, freq_rc, list);
+  if (raw_rc == 0) road.recycle_raw(&items, count);
+  if (freq_rc == 0) road.recycle_freq(&list);
+  return digest;
+}
+
 void CheckRoad(const case_t &c) {
   const road_t &road = *c.road;
   kavri_cwseg_handle_t *handle = c.replacing ? g_replacing : g_strict;
@@ -106,6 +126,15 @@ void CheckRoad(const case_t &c) {
         kavri_hardening::CheckAgreement(road.out, raw_rc, items, count, freq_rc, list, well_formed);
   }
   if (!bad.empty()) Fail(road, bad);
+
+  // Nothing after the first NUL matters, unless it makes a strict converter
+  // refuse the whole UCS-2 text.
+  const size_t cut = kavri_hardening::FirstNul(road.in, c.text, n);
+  if (cut != 0 && cut < n && convertible) {
+    const kavri_hardening::digest_t whole =
+        kavri_hardening::Digest(road.out, raw_rc, items, count, freq_rc, list);
+    FUZZ_CHECK(road, DigestOf(c, cut) == whole);
+  }
 
   if (raw_rc == 0) {
     FUZZ_CHECK(road, road.recycle_raw(&items, count) == 0 && items == nullptr);
