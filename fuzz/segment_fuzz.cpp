@@ -17,9 +17,11 @@
 // past it), well-formed words whenever friso saw well-formed text, order and
 // totals of the frequencies, no two items of a frequency table equal, raw
 // and frequency results describing the same words, the options respected.
-// A text that holds a NUL must give what its cut at the first NUL gives.
-// Failures must leave the host's variables as they were.  Results are
-// released; LeakSanitizer reports anything left behind.
+// A UCS-2-word table is the UTF-8-word table of the same text converted,
+// with items whose words became equal merged in its order.  A text that
+// holds a NUL must give what its cut at the first NUL gives.  Failures must
+// leave the host's variables as they were.  Results are released;
+// LeakSanitizer reports anything left behind.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +56,7 @@ namespace {
 constexpr uint32_t kOnValues[] = {1u, 2u, 0x80000000u, 0xFFFFFFFFu};
 
 // The engine is built once per process; one handle per converter mode.
+void *g_replacing_ctx = nullptr;
 kavri_cwseg_handle_t *g_strict = nullptr;
 kavri_cwseg_handle_t *g_replacing = nullptr;
 
@@ -125,6 +128,16 @@ void CheckRoad(const case_t &c) {
     bad =
         kavri_hardening::CheckAgreement(road.out, raw_rc, items, count, freq_rc, list, well_formed);
   }
+  // UCS-2 words: the UTF-8-word record of the same text, converted, with
+  // equal words merged in its order.
+  if (bad.empty() && freq_rc == 0 && road.out == encoding_t::ucs2) {
+    const road_t &sibling = kavri_hardening::Utf8WordsRoad(road);
+    kavri_cwseg_wordfreq_list_t *utf8 = nullptr;
+    FUZZ_CHECK(road, sibling.freq(handle, options, c.text, c.text_len, &utf8) == 0);
+    bad = kavri_hardening::CheckUcs2RecordAgainstUtf8(c.replacing ? g_replacing_ctx : nullptr,
+                                                      list, utf8);
+    sibling.recycle_freq(&utf8);
+  }
   if (!bad.empty()) Fail(road, bad);
 
   // Nothing after the first NUL matters, unless it makes a strict converter
@@ -145,10 +158,9 @@ void CheckRoad(const case_t &c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
-  static void *replacing_ctx = nullptr;
-  if (kavri_cscvt_create(KAVRI_CSCVT_REPLACE, &replacing_ctx) != 0 ||
+  if (kavri_cscvt_create(KAVRI_CSCVT_REPLACE, &g_replacing_ctx) != 0 ||
       kavri_cwseg_init(KAVRI_CONF_DIR, nullptr, &g_strict) != 0 ||
-      kavri_cwseg_init(KAVRI_CONF_DIR, replacing_ctx, &g_replacing) != 0) {
+      kavri_cwseg_init(KAVRI_CONF_DIR, g_replacing_ctx, &g_replacing) != 0) {
     std::fprintf(stderr, "segment_fuzz: cannot initialise the engine from %s\n", KAVRI_CONF_DIR);
     std::abort();
   }

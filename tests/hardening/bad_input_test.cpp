@@ -297,6 +297,12 @@ std::vector<row_t> Rows() {
       {"utf8_ill_formed_twins_strict", Utf8("\xF5\x80\x80\x80 \xF6\x80\x80\x80"),
        conv_t::strict, kAllOff, arg_t::none, kUcs2WordsRefused,
        Words({"\xF5\x80\x80\x80", "\xF6\x80\x80\x80"})},
+      {"utf8_ill_formed_twins_counted_together",
+       Utf8("\xF5\x80\x80\x80，好，\xF6\x80\x80\x80\xF5\x80\x80\x80"), conv_t::replacing,
+       kAllOff, arg_t::none, kOk,
+       WordsByOut({"\xF5\x80\x80\x80", "，", "好", "，", "\xF6\x80\x80\x80", "\xF5\x80\x80\x80"},
+                  {Repeat(kReplacement, 4), "，", "好", "，", Repeat(kReplacement, 4),
+                   Repeat(kReplacement, 4)})},
       {"utf8_replacement_and_repaired_byte", Utf8(kReplacement + "，😀，\xFF"), conv_t::replacing,
        kAllOff, arg_t::none, kOk,
        WordsByOut({kReplacement, "，", "😀", "，", "\xFF"},
@@ -433,6 +439,21 @@ kavri_hardening::digest_t CutDigest(const road_t &road, kavri_cwseg_handle_t *ha
   return digest;
 }
 
+// A UCS-2-word record against the UTF-8-word record of the same text.
+std::string Ucs2RecordAgainstUtf8(const road_t &road, kavri_cwseg_handle_t *handle,
+                                  const kavri_cwseg_options_t *options, const void *text,
+                                  uint64_t length, const kavri_cwseg_wordfreq_list_t &ucs2,
+                                  void *ctx) {
+  const road_t &sibling = kavri_hardening::Utf8WordsRoad(road);
+  kavri_cwseg_wordfreq_list_t *utf8 = nullptr;
+  if (sibling.freq(handle, options, text, length, &utf8) != 0) {
+    return std::string(sibling.freq_name) + " failed on the same text";
+  }
+  std::string bad = kavri_hardening::CheckUcs2RecordAgainstUtf8(ctx, &ucs2, utf8);
+  sibling.recycle_freq(&utf8);
+  return bad;
+}
+
 // Something the calls must leave alone when they refuse a non-NULL pointer.
 kavri_cwseg_rawword_t g_host_items[1];
 kavri_cwseg_wordfreq_list_t g_host_list;
@@ -490,6 +511,12 @@ void BadInputTest::RunRoad(const road_t &road, const row_t &row, const void *tex
         o.freqs.push_back(list->items[i].freq);
       }
       EXPECT_EQ(row.check(o), "") << road.freq_name;
+      if (road.out == encoding_t::ucs2) {
+        EXPECT_EQ(Ucs2RecordAgainstUtf8(road, conv_handle, options, call_text, call_length, *list,
+                                        row.conv == conv_t::replacing ? replacing_ctx_ : nullptr),
+                  "")
+            << road.freq_name;
+      }
     }
     if (row.arg == arg_t::none) {
       EXPECT_EQ(kavri_hardening::CheckAgreement(road.out, raw_rc, items, count, freq_rc, list,

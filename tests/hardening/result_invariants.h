@@ -21,6 +21,7 @@
 
 #include "../support/test_codec.h"
 
+#include "kavri_cscvt.h"
 #include "kavri_cwseg.h"
 #include "kavri_cwseg_normalizer.h"
 
@@ -276,6 +277,55 @@ inline std::string CheckAgreement(encoding_t out, int32_t raw_rc,
     if (pos_of_first_occurrence && raw->second.first_pos != item.pos) {
       return "agreement: pos is not the first occurrence's";
     }
+  }
+  return {};
+}
+
+// A UCS-2-word frequency record against the UTF-8-word record of the same
+// text, options and converter context `ctx`: its items must be those of the
+// UTF-8 record, in that order, each word converted with `ctx`, where items
+// whose converted words are equal are one item, standing where the first of
+// them stood, with its pos and the sum of their counts.
+inline std::string CheckUcs2RecordAgainstUtf8(void *ctx, const kavri_cwseg_wordfreq_list_t *ucs2,
+                                              const kavri_cwseg_wordfreq_list_t *utf8) {
+  struct item_t {
+    std::u16string word;
+    uint32_t pos, freq;
+  };
+  std::vector<item_t> expected;
+  std::map<std::u16string, size_t> where;  // converted word -> its expected item
+  for (uint32_t i = 0; i < utf8->count; ++i) {
+    const kavri_cwseg_wordfreq_t &item = utf8->items[i];
+    uint16_t *units = nullptr;
+    uint64_t length = 0;
+    if (kavri_cscvt_utf8_to_unicode(ctx, static_cast<const char *>(item.word), item.length, &units,
+                                    &length) != 0) {
+      return "ucs2 record: a UTF-8 item's word does not convert, yet the call succeeded";
+    }
+    std::u16string word(units, units + length);
+    kavri_cscvt_dest_recycle(&units);
+    const auto found = where.emplace(word, expected.size());
+    if (found.second) {
+      expected.push_back({std::move(word), item.pos, item.freq});
+    } else {
+      expected[found.first->second].freq += item.freq;
+    }
+  }
+  if (ucs2->count != expected.size()) return "ucs2 record: count is not that of the merged items";
+  uint32_t max = 0;
+  for (uint32_t i = 0; i < ucs2->count; ++i) {
+    const kavri_cwseg_wordfreq_t &item = ucs2->items[i];
+    const uint16_t *units = static_cast<const uint16_t *>(item.word);
+    const std::string at = "ucs2 record item " + std::to_string(i);
+    if (std::u16string(units, units + item.length) != expected[i].word) {
+      return at + ": not the word of the UTF-8 record's item in this place";
+    }
+    if (item.pos != expected[i].pos) return at + ": pos is not the first merged item's";
+    if (item.freq != expected[i].freq) return at + ": freq is not the merged items' sum";
+    max = std::max(max, item.freq);
+  }
+  if (ucs2->max_freq != max || ucs2->sum_freq != utf8->sum_freq) {
+    return "ucs2 record: max_freq or sum_freq differs from the merged items'";
   }
   return {};
 }
