@@ -134,8 +134,8 @@ void CheckRoad(const case_t &c) {
     const road_t &sibling = kavri_hardening::Utf8WordsRoad(road);
     kavri_cwseg_wordfreq_list_t *utf8 = nullptr;
     FUZZ_CHECK(road, sibling.freq(handle, options, c.text, c.text_len, &utf8) == 0);
-    bad = kavri_hardening::CheckUcs2RecordAgainstUtf8(c.replacing ? g_replacing_ctx : nullptr,
-                                                      list, utf8);
+    bad = kavri_hardening::CheckUcs2RecordAgainstUtf8(c.replacing ? g_replacing_ctx : nullptr, list,
+                                                      utf8);
     sibling.recycle_freq(&utf8);
   }
   if (!bad.empty()) Fail(road, bad);

@@ -428,15 +428,15 @@ int32_t SegmentFrequencies(const call_site_t &site, kavri_cwseg_handle_t *handle
   kavri_cwseg_wordfreq_list_t &list = *record;
   list.count = count;
   uint32_t may_repeat = 0;  // items whose word may equal another's
-  const bool filled = FillItems<WordsOut>(
-      handle, map->begin(), map->end(), items.get(),
-      [&list, &may_repeat](kavri_cwseg_wordfreq_t &item,
-                           const kavri_cwseg_freq_map_t::value_type &entry) {
-        item.freq = entry.second;
-        if (item.freq > list.max_freq) list.max_freq = item.freq;
-        list.sum_freq += item.freq;  // wraps modulo 2^32
-        may_repeat += WordsOut::MayEqualAnother(item);
-      });
+  const bool filled =
+      FillItems<WordsOut>(handle, map->begin(), map->end(), items.get(),
+                          [&list, &may_repeat](kavri_cwseg_wordfreq_t &item,
+                                               const kavri_cwseg_freq_map_t::value_type &entry) {
+                            item.freq = entry.second;
+                            if (item.freq > list.max_freq) list.max_freq = item.freq;
+                            list.sum_freq += item.freq;  // wraps modulo 2^32
+                            may_repeat += WordsOut::MayEqualAnother(item);
+                          });
   if (!filled) return -1;
   list.items = items.release();
   if (may_repeat > 1) MergeEqualWords<WordsOut>(list, site);

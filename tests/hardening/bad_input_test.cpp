@@ -275,18 +275,18 @@ std::vector<row_t> Rows() {
       // holds only the bytes that the text has, and its length counts them.
       {"utf8_cut_off_3_byte_lead_strict", Utf8("a\xE0"), conv_t::strict, kAllOff, arg_t::none,
        kUcs2WordsRefused, Words({"a", "\xE0"})},
-      {"utf8_cut_off_3_byte_lead_replacing", Utf8("a\xE0"), conv_t::replacing, kAllOff,
-       arg_t::none, kOk, WordsByOut({"a", "\xE0"}, {"a", kReplacement})},
+      {"utf8_cut_off_3_byte_lead_replacing", Utf8("a\xE0"), conv_t::replacing, kAllOff, arg_t::none,
+       kOk, WordsByOut({"a", "\xE0"}, {"a", kReplacement})},
       {"utf8_byte_ff_at_end_strict", Utf8("x\xFF"), conv_t::strict, kAllOff, arg_t::none,
        kUcs2WordsRefused, Words({"x", "\xFF"})},
-      {"utf8_byte_ff_at_end_replacing", Utf8("x\xFF"), conv_t::replacing, kAllOff, arg_t::none,
-       kOk, WordsByOut({"x", "\xFF"}, {"x", kReplacement})},
+      {"utf8_byte_ff_at_end_replacing", Utf8("x\xFF"), conv_t::replacing, kAllOff, arg_t::none, kOk,
+       WordsByOut({"x", "\xFF"}, {"x", kReplacement})},
       // friso reads C0 61 as one character and keeps only its first byte:
       // bytes next to an ill-formed sequence may be lost, never invented.
-      {"utf8_lead_before_letter_strict", Utf8("\xC0" "a\xC1" "a"), conv_t::strict, kAllOff,
-       arg_t::none, kUcs2WordsRefused, PiecesOf("\xC0" "a\xC1" "a")},
-      {"utf8_lead_before_letter_replacing", Utf8("\xC0" "a\xC1" "a"), conv_t::replacing, kAllOff,
-       arg_t::none, kOk, PiecesOf("\xC0" "a\xC1" "a")},
+      {"utf8_lead_before_letter_strict", Utf8("\xC0\x61\xC1\x61"), conv_t::strict, kAllOff,
+       arg_t::none, kUcs2WordsRefused, PiecesOf("\xC0\x61\xC1\x61")},
+      {"utf8_lead_before_letter_replacing", Utf8("\xC0\x61\xC1\x61"), conv_t::replacing, kAllOff,
+       arg_t::none, kOk, PiecesOf("\xC0\x61\xC1\x61")},
       // Distinct ill-formed words that repair to one UCS-2 word are one item,
       // with both counts; also a repaired word and a U+FFFD of the text, with
       // a well-formed word between them in the record's order.
@@ -294,12 +294,11 @@ std::vector<row_t> Rows() {
        conv_t::replacing, kAllOff, arg_t::none, kOk,
        WordsByOut({"\xF5\x80\x80\x80", "\xF6\x80\x80\x80"},
                   {Repeat(kReplacement, 4), Repeat(kReplacement, 4)})},
-      {"utf8_ill_formed_twins_strict", Utf8("\xF5\x80\x80\x80 \xF6\x80\x80\x80"),
-       conv_t::strict, kAllOff, arg_t::none, kUcs2WordsRefused,
-       Words({"\xF5\x80\x80\x80", "\xF6\x80\x80\x80"})},
+      {"utf8_ill_formed_twins_strict", Utf8("\xF5\x80\x80\x80 \xF6\x80\x80\x80"), conv_t::strict,
+       kAllOff, arg_t::none, kUcs2WordsRefused, Words({"\xF5\x80\x80\x80", "\xF6\x80\x80\x80"})},
       {"utf8_ill_formed_twins_counted_together",
-       Utf8("\xF5\x80\x80\x80，好，\xF6\x80\x80\x80\xF5\x80\x80\x80"), conv_t::replacing,
-       kAllOff, arg_t::none, kOk,
+       Utf8("\xF5\x80\x80\x80，好，\xF6\x80\x80\x80\xF5\x80\x80\x80"), conv_t::replacing, kAllOff,
+       arg_t::none, kOk,
        WordsByOut({"\xF5\x80\x80\x80", "，", "好", "，", "\xF6\x80\x80\x80", "\xF5\x80\x80\x80"},
                   {Repeat(kReplacement, 4), "，", "好", "，", Repeat(kReplacement, 4),
                    Repeat(kReplacement, 4)})},
@@ -315,10 +314,14 @@ std::vector<row_t> Rows() {
        Anything()},
       // friso reads a cut-off sequence past the NUL: what follows it must not
       // matter (the runner compares every such row with its cut).
-      {"nul_after_cut_off_sequence", Utf8(std::string("a\xE0\0" "3", 4)), conv_t::replacing,
-       kAllOff, arg_t::none, kOk, WordsByOut({"a", "\xE0"}, {"a", kReplacement})},
-      {"nuls_after_cut_off_sequence", Utf8(std::string("a\xE0\0\0", 4)), conv_t::replacing,
-       kAllOff, arg_t::none, kOk, WordsByOut({"a", "\xE0"}, {"a", kReplacement})},
+      {"nul_after_cut_off_sequence",
+       Utf8(std::string("a\xE0\0"
+                        "3",
+                        4)),
+       conv_t::replacing, kAllOff, arg_t::none, kOk,
+       WordsByOut({"a", "\xE0"}, {"a", kReplacement})},
+      {"nuls_after_cut_off_sequence", Utf8(std::string("a\xE0\0\0", 4)), conv_t::replacing, kAllOff,
+       arg_t::none, kOk, WordsByOut({"a", "\xE0"}, {"a", kReplacement})},
       {"nul_after_byte_ff", Utf8(std::string("x\xFF\0abcdefgh", 11)), conv_t::strict, kAllOff,
        arg_t::none, kUcs2WordsRefused, Words({"x", "\xFF"})},
       {"nul_after_lead_then_han", Utf8(std::string("\xF0\0中文", 8)), conv_t::replacing, kAllOff,
@@ -529,10 +532,9 @@ void BadInputTest::RunRoad(const road_t &road, const row_t &row, const void *tex
   // Nothing after the first NUL matters (unless it makes a strict
   // converter refuse the whole UCS-2 text).
   const size_t cut = kavri_hardening::FirstNul(road.in, text, length);
-  const bool convertible =
-      road.in == encoding_t::utf8 ||
-      kavri_hardening::Ucs2Convertible(static_cast<const uint16_t *>(text), length,
-                                       row.conv == conv_t::replacing);
+  const bool convertible = road.in == encoding_t::utf8 ||
+                           kavri_hardening::Ucs2Convertible(static_cast<const uint16_t *>(text),
+                                                            length, row.conv == conv_t::replacing);
   if (row.arg == arg_t::none && cut != 0 && cut < length && convertible) {
     const kavri_hardening::digest_t whole =
         kavri_hardening::Digest(road.out, raw_rc, items, count, freq_rc, list);

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "../support/test_codec.h"
-
 #include "kavri_cscvt.h"
 #include "kavri_cwseg.h"
 #include "kavri_cwseg_normalizer.h"
