@@ -140,10 +140,9 @@ void CheckRoad(const case_t &c) {
   }
   if (!bad.empty()) Fail(road, bad);
 
-  // Nothing after the first NUL matters, unless it makes a strict converter
-  // refuse the whole UCS-2 text.
+  // Nothing after the first NUL matters.
   const size_t cut = kavri_hardening::FirstNul(road.in, c.text, n);
-  if (cut != 0 && cut < n && convertible) {
+  if (cut != 0 && cut < n) {
     const kavri_hardening::digest_t whole =
         kavri_hardening::Digest(road.out, raw_rc, items, count, freq_rc, list);
     FUZZ_CHECK(road, DigestOf(c, cut) == whole);

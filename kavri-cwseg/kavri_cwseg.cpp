@@ -117,10 +117,9 @@ struct call_site_t {
 
 // friso takes a character's length from its lead byte (up to eight bytes,
 // for 0xFF) and reads that many, also when the sequence is cut off by the end
-// of the text or by a NUL.  The UTF-8 engine text therefore ends at the
-// host text's first NUL and is followed by this many NUL bytes, the first of
-// them its terminator: such reads stay inside the buffer and find only NULs,
-// so nothing after the first NUL can change the words before it.
+// of the text.  The UTF-8 engine text, which holds no NUL of its own, is
+// therefore followed by this many NUL bytes, the first of them its
+// terminator: such reads stay inside the buffer and find only NULs.
 constexpr size_t kEngineTextPadding = 8;
 
 // The NUL-terminated UTF-8 text for the engine, and its release.
@@ -164,15 +163,24 @@ size_t SizeOrDie(uint64_t n, size_t extra, const call_site_t &site) {
   return static_cast<size_t>(n) + extra;
 }
 
+// A NUL ends the host's text: the number of characters before the first
+// one in text[0, text_len).  Nothing after it is read, so nothing after it
+// can change the words, and the last character before it is the text's last
+// character for the normaliser too.
+template <class CharT>
+uint64_t LengthBeforeNul(const CharT *text, uint64_t text_len) {
+  return static_cast<uint64_t>(std::find(text, text + text_len, CharT{0}) - text);
+}
+
 // The normalised source[0, n) in a new work buffer with room for `extra`
-// more characters.
+// more characters; empty when n is 0.
 template <class CharT>
 std::vector<CharT> Normalized(const CharT *source, uint64_t n, size_t extra,
                               const call_site_t &site) {
   try {
     std::vector<CharT> work;
     work.reserve(SizeOrDie(n, extra, site));
-    kavri_cwseg_normalizer_t<CharT>::Normalizing(source, static_cast<size_t>(n), work);
+    if (n != 0) kavri_cwseg_normalizer_t<CharT>::Normalizing(source, static_cast<size_t>(n), work);
     return work;
   } catch (const std::exception &) {  // bad_alloc or length_error: cannot grow
     ReportOutOfMemory(kUnitExports, site.function, site.text);
@@ -183,12 +191,14 @@ struct ucs2_text_t {
   using char_type = uint16_t;
   static constexpr uint16_t kSwappedByteOrderMark = 0xFFFE;
 
-  // Byte order, normalisation, conversion.  False when the converter refuses.
+  // Byte order, normalisation, conversion of the text before its first NUL
+  // (a 0 unit in either byte order).  False when the converter refuses.
   static bool Prepare(const kavri_cwseg_handle_t *handle, const uint16_t *text, uint64_t text_len,
                       const call_site_t &site, engine_text_t &prepared) {
+    text_len = LengthBeforeNul(text, text_len);
     const uint16_t *source = text;
     malloc_ptr<uint16_t> swapped;
-    if (text[0] == kSwappedByteOrderMark) {
+    if (text_len != 0 && text[0] == kSwappedByteOrderMark) {
       swapped =
           AllocateOrDie<uint16_t>(SizeOrDie(text_len, 1, site), false, site.function, site.text);
       for (uint64_t i = 0; i < text_len; ++i) {
@@ -215,13 +225,12 @@ struct ucs2_text_t {
 struct utf8_text_t {
   using char_type = char;
 
-  // Normalisation and a terminating NUL; the converter is not involved.
+  // Normalisation of the text before its first NUL, and a terminating NUL;
+  // the converter is not involved.
   static bool Prepare(const kavri_cwseg_handle_t * /*handle*/, const char *text, uint64_t text_len,
                       const call_site_t &site, engine_text_t &prepared) {
-    std::vector<char> work = Normalized(text, text_len, kEngineTextPadding, site);
-    // The normaliser keeps every NUL and decides nothing before one by what
-    // follows it, so the text up to the first NUL is that of the host's cut.
-    work.erase(std::find(work.begin(), work.end(), '\0'), work.end());
+    std::vector<char> work =
+        Normalized(text, LengthBeforeNul(text, text_len), kEngineTextPadding, site);
     const uint64_t length = work.size() + 1;  // counts the terminator
     // The terminator and the padding, within the reserve.
     work.insert(work.end(), kEngineTextPadding, '\0');

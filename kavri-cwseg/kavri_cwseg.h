@@ -52,9 +52,9 @@
  *   - A NULL handle, a NULL text, a text_len of 0, a NULL result address, a
  *     result variable that is not NULL, or (raw calls) a NULL count
  *     address: -1, and nothing is touched.
- *   - A NUL ends the text: the words are those of the text before the first
- *     NUL, and nothing after it matters.  (A UCS-2 text is still converted
- *     whole, so a strict context refuses it for a lone surrogate anywhere.)
+ *   - A NUL (a 0 unit in UCS-2 text) ends the text: the words are those of
+ *     the text before the first NUL, which gives the same words as passing
+ *     only that part.  Nothing after it is read, joined or converted.
  *   - UCS-2 text with a lone surrogate: -1 with a strict converter context;
  *     with a replacing one (KAVRI_CSCVT_REPLACE) the surrogate becomes
  *     U+FFFD.

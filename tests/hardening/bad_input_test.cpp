@@ -312,6 +312,12 @@ std::vector<row_t> Rows() {
        Words({"中文"})},
       {"nul_first", Both(std::string("\0abc", 4)), conv_t::strict, kAllOff, arg_t::none, kNoWord,
        Anything()},
+      // The character before the NUL is the text's last, which the line
+      // joiner always keeps; friso makes a word of a line break.
+      {"line_break_before_nul", Both(std::string("a\n\0b", 4)), conv_t::strict, kAllOff,
+       arg_t::none, kOk, Words({"a", "\n"})},
+      {"lone_surrogate_after_nul_strict", Ucs2(Units(std::u16string(u"中文\0\xD800", 4))),
+       conv_t::strict, kAllOff, arg_t::none, kOk, Words({"中文"})},
       // friso reads a cut-off sequence past the NUL: what follows it must not
       // matter (the runner compares every such row with its cut).
       {"nul_after_cut_off_sequence",
@@ -529,13 +535,9 @@ void BadInputTest::RunRoad(const road_t &road, const row_t &row, const void *tex
     }
   }
 
-  // Nothing after the first NUL matters (unless it makes a strict
-  // converter refuse the whole UCS-2 text).
+  // Nothing after the first NUL matters.
   const size_t cut = kavri_hardening::FirstNul(road.in, text, length);
-  const bool convertible = road.in == encoding_t::utf8 ||
-                           kavri_hardening::Ucs2Convertible(static_cast<const uint16_t *>(text),
-                                                            length, row.conv == conv_t::replacing);
-  if (row.arg == arg_t::none && cut != 0 && cut < length && convertible) {
+  if (row.arg == arg_t::none && cut != 0 && cut < length) {
     const kavri_hardening::digest_t whole =
         kavri_hardening::Digest(road.out, raw_rc, items, count, freq_rc, list);
     EXPECT_EQ(CutDigest(road, handle, options, text, cut), whole)

@@ -85,9 +85,10 @@ inline bool IsWellFormedUtf16(const uint16_t *s, size_t n) {
 // What the engine sees
 // ---------------------------------------------------------------------------
 
-// UCS-2 host text as the library prepares it: swapped when it starts with
-// 0xFFFE, then normalised.
+// UCS-2 host text as the library prepares it: cut at its first 0 unit,
+// swapped when it starts with 0xFFFE, then normalised.
 inline std::vector<uint16_t> PreparedUcs2(const uint16_t *text, size_t n) {
+  n = static_cast<size_t>(std::find(text, text + n, uint16_t{0}) - text);
   std::vector<uint16_t> source(text, text + n);
   if (n != 0 && source[0] == 0xFFFE) {
     for (uint16_t &unit : source) unit = static_cast<uint16_t>((unit << 8) | (unit >> 8));
@@ -97,11 +98,12 @@ inline std::vector<uint16_t> PreparedUcs2(const uint16_t *text, size_t n) {
   return work;
 }
 
-// UTF-8 host text as the engine reads it: normalised, up to its first NUL.
+// UTF-8 host text as the engine reads it: cut at its first NUL, normalised.
 inline std::string PreparedUtf8(const char *text, size_t n) {
+  n = strnlen(text, n);
   std::vector<char> work;
   if (n != 0) kavri_cwseg_normalizer_t<char>::Normalizing(text, n, work);
-  return std::string(work.data(), strnlen(work.data(), work.size()));
+  return std::string(work.begin(), work.end());
 }
 
 // Whether the UTF-16 host text converts at all with a strict context: the
