@@ -180,9 +180,9 @@ typedef struct kavri_cwseg_rawword_t {
  * Returns 0 on success; -1 when an argument is rejected, when the converter
  * refuses the text or a word, or when no word of the text is kept (an empty
  * raw result is a failure).  On -1 both variables are left as they were.
- * To tell "no word kept" from "the converter refused the text", make the
- * word-frequency call of the same encodings on the same text: it returns 0
- * with count 0 for the first, -1 for the second.
+ * To tell "no word kept" from "the converter refused the text or one of its
+ * words", make the word-frequency call of the same encodings on the same
+ * text: it returns 0 with count 0 for the first, -1 for the second.
  *
  *   call                               text in  words out  release with
  *   kavri_cwseg_seg_ucs2_raw           UCS-2    UCS-2      kavri_cwseg_recycle_raw
