@@ -5,12 +5,15 @@
 # README and linked against the package's import libraries segments the
 # corpus with the same words as on Linux.
 #
-#   package_test.sh ZIP WORK_DIR MINGW_CC README_HOST_C LINUX_README_HOST SAME_AS_LINUX CORPUS
+#   package_test.sh ZIP WORK_DIR MINGW_CC README_HOST_C LINUX_README_HOST SAME_AS_LINUX CORPUS HOST_C
+#
+# HOST_C is the host of the README's "Using the library from C", which the
+# README's Windows section builds unchanged with CONF_DIR.
 #
 # WINE names the Wine loader.
 set -uo pipefail
-[ $# -eq 7 ] || { echo "usage: $0 ZIP WORK_DIR CC HOST_C LINUX_HOST SAME_AS_LINUX CORPUS" >&2; exit 2; }
-zip="$1" work="$2" cc="$3" host_c="$4" linux_host="$5" same="$6" corpus="$7"
+[ $# -eq 8 ] || { echo "usage: $0 ZIP WORK_DIR CC HOST_C LINUX_HOST SAME_AS_LINUX CORPUS HOST_C" >&2; exit 2; }
+zip="$1" work="$2" cc="$3" host_c="$4" linux_host="$5" same="$6" corpus="$7" plain_host_c="$8"
 wine="${WINE:-/usr/lib/wine/wine64}"
 fail=0
 problem() { echo "package: $*"; fail=1; }
@@ -71,6 +74,19 @@ else
   # The host finds the DLLs through PATH, as one that ships them elsewhere would.
   WINEPATH="$pkg/bin" bash "$same" "$work/compare" "$linux_host" "$work/host/readme_host.exe" \
     "$pkg/share/kavri-cwseg/" "$corpus" @OUT@ || problem "the host's words differ from Linux"
+fi
+
+# --- The README's C host, built as its Windows section says -----------------
+if ! "$cc" -std=c99 -Wall -Werror -O2 "$plain_host_c" -I"$pkg/include" -L"$pkg/lib" \
+    -lkavri_cwseg -lkavri_charconv -DCONF_DIR="\"Z:$pkg/share/kavri-cwseg/\"" \
+    -o "$work/host/host.exe"; then
+  problem "the README's C host does not build against the package with CONF_DIR"
+else
+  WINEPATH="$pkg/bin" "$wine" "$work/host/host.exe" >"$work/host.out" 2>&1
+  for line in "word 图书馆" "freq 讲座 2" "sum 16 max 2"; do
+    grep -qxF "$line" <(tr -d '\r' <"$work/host.out") ||
+      problem "the README's C host printed no line '$line': $(head -c 300 "$work/host.out")"
+  done
 fi
 
 [ "$fail" -eq 0 ] && echo "package: layout, relocatable configuration and the README's host all hold"
