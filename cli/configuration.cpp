@@ -38,13 +38,6 @@ constexpr user_lexicon_file_t kUserLexicons[] = {
     {user_lexicon_t::latin, "__LEX_ENPUN_WORDS__", "user-enpun.lex"},
 };
 
-std::string Trim(const std::string &text) {
-  const char *const blanks = " \t\r";
-  const size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 std::optional<std::vector<std::string>> ReadLines(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -66,15 +59,15 @@ bool WriteLines(const fs::path &path, const std::vector<std::string> &lines) {
 
 // The key of an ini line "key = value", or "".
 std::string KeyOf(const std::string &line) {
-  const std::string text = Trim(line);
+  const std::string text = TrimBlanks(line);
   if (text.empty() || text[0] == '#') return std::string();
-  return Trim(text.substr(0, text.find('=')));
+  return TrimBlanks(text.substr(0, text.find('=')));
 }
 
 std::optional<std::string> IniValue(const std::vector<std::string> &lines, const std::string &key) {
   for (const std::string &line : lines) {
     if (KeyOf(line) == key && line.find('=') != std::string::npos) {
-      return Trim(line.substr(line.find('=') + 1));
+      return TrimBlanks(line.substr(line.find('=') + 1));
     }
   }
   return std::nullopt;
@@ -113,10 +106,10 @@ void ListInSection(std::vector<std::string> &lex_ini, const std::string &section
                    const std::string &file) {
   const std::string entry = "    " + file + ";";
   for (size_t i = 0; i < lex_ini.size(); ++i) {
-    const std::string text = Trim(lex_ini[i]);
+    const std::string text = TrimBlanks(lex_ini[i]);
     if (text.rfind(section, 0) != 0 || text.find('[') == std::string::npos) continue;
     for (size_t end = i + 1; end < lex_ini.size(); ++end) {
-      if (Trim(lex_ini[end]).rfind(']', 0) == 0) {
+      if (TrimBlanks(lex_ini[end]).rfind(']', 0) == 0) {
         lex_ini.insert(lex_ini.begin() + static_cast<std::ptrdiff_t>(end), entry);
         return;
       }

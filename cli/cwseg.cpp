@@ -18,6 +18,7 @@
 #include "input.h"
 #include "options.h"
 #include "pipeline.h"
+#include "platform.h"
 #include "progress.h"
 #include "report.h"
 #include "segmenter.h"
@@ -165,9 +166,13 @@ int Run(const settings_t &settings) {
 }  // namespace
 }  // namespace cwseg
 
-int main(int argc, char **argv) {
-  using namespace cwseg;
-  const command_t command = ParseCommandLine(argc, argv);
+// The program's entry point is the platform's (platform_<platform>.cpp),
+// which hands over the arguments as UTF-8.
+int cwseg::Main(std::vector<std::string> args) {
+  std::vector<char *> arg_pointers;
+  for (std::string &arg : args) arg_pointers.push_back(arg.data());
+  arg_pointers.push_back(nullptr);
+  const command_t command = ParseCommandLine(static_cast<int>(args.size()), arg_pointers.data());
   switch (command.action) {
     case action_t::help:
       PrintHelp();

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "gb18030.h"
+#include "platform.h"
 #include "processors.h"
 
 namespace cwseg {
@@ -150,21 +151,19 @@ bool Consistent(settings_t &settings, bool delimiter_given) {
   return conflict == nullptr;
 }
 
-// The library appends "friso.ini" to the directory as it stands.
-std::string AsDirectory(std::string dir) {
-  if (dir.back() != '/') dir += '/';
-  return dir;
+// The library appends "friso.ini" to the directory as it stands, and friso
+// finds the folder of friso.ini, to which a relative lexicon path is joined,
+// by its last '/': the directory is handed over with '/' separators (on
+// Windows its backslashes are turned into '/') and a trailing '/'.
+std::string AsDirectory(const std::string &dir) {
+  std::string generic = fs::u8path(dir).generic_u8string();
+  if (generic.empty() || generic.back() != '/') generic += '/';
+  return generic;
 }
 
 bool HasConfig(const std::string &dir) {
   std::error_code ec;
-  return fs::is_regular_file(dir + "friso.ini", ec);
-}
-
-fs::path ExecutableDir() {
-  std::error_code ec;
-  const fs::path exe = fs::canonical("/proc/self/exe", ec);
-  return ec ? fs::path() : exe.parent_path();
+  return fs::is_regular_file(fs::u8path(dir + "friso.ini"), ec);
 }
 
 }  // namespace
@@ -350,7 +349,8 @@ std::string DefaultConfigDir() {
     // An installed tree may have been moved or installed with --prefix: its
     // configuration is found beside the program before the configured path.
     if (!exe_dir.empty()) {
-      candidates.push_back((exe_dir / CWSEG_CONF_FROM_BINDIR).lexically_normal().string());
+      candidates.push_back(
+          AsDirectory((exe_dir / CWSEG_CONF_FROM_BINDIR).lexically_normal().u8string()));
     }
     candidates.push_back(CWSEG_CONF_INSTALL_DIR);
   }

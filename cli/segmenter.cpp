@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "configuration.h"
+#include "platform.h"
 
 namespace cwseg {
 namespace {
@@ -64,7 +65,7 @@ std::optional<segmenter_t> segmenter_t::Open(const std::string &conf_dir, bool r
     session.replacing_.reset(ctx);
   }
   kavri_cwseg_handle_t *handle = nullptr;
-  if (kavri_cwseg_init(conf_dir.c_str(), session.replacing_.get(), &handle) != 0) {
+  if (kavri_cwseg_init(LibraryPath(conf_dir).c_str(), session.replacing_.get(), &handle) != 0) {
     error = LoadFailure(conf_dir);
     return std::nullopt;
   }

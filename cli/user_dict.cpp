@@ -78,13 +78,6 @@ bool IsLatin(char32_t point) {
   return (point >= 'a' && point <= 'z') || (point >= '0' && point <= '9');
 }
 
-std::string Trimmed(const std::string &line) {
-  const char *const blanks = " \t\r";
-  const size_t first = line.find_first_not_of(blanks);
-  if (first == std::string::npos) return std::string();
-  return line.substr(first, line.find_last_not_of(blanks) - first + 1);
-}
-
 user_lexicon_t LexiconOf(const std::vector<char32_t> &points) {
   bool cjk = false, latin = false;
   for (const char32_t point : points) {
@@ -128,12 +121,11 @@ std::optional<std::string> MakeWord(const std::string &text, user_word_t &word) 
 
 }  // namespace
 
-std::string FoldAsFriso(const std::string &word) {
-  std::string folded;
-  for (const char32_t point : DecodeUtf8(word).value_or(std::vector<char32_t>{})) {
-    AppendUtf8(FoldPoint(point), folded);
-  }
-  return folded;
+std::string TrimBlanks(const std::string &line) {
+  const char *const blanks = " \t\r";
+  const size_t first = line.find_first_not_of(blanks);
+  if (first == std::string::npos) return std::string();
+  return line.substr(first, line.find_last_not_of(blanks) - first + 1);
 }
 
 bool ReadUserDict(const std::string &path, std::vector<user_word_t> &words, std::string &error) {
@@ -148,7 +140,7 @@ bool ReadUserDict(const std::string &path, std::vector<user_word_t> &words, std:
   size_t number = 0;
   for (std::string line; std::getline(in, line);) {
     ++number;
-    const std::string text = Trimmed(line);
+    const std::string text = TrimBlanks(line);
     if (text.empty() || text[0] == '#') continue;
     user_word_t word;
     if (const auto reason = MakeWord(text, word)) {

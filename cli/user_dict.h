@@ -27,14 +27,15 @@ struct user_word_t {
 // friso's tokens hold a word of at most this many bytes.
 constexpr size_t kMaxUserWordBytes = 63;
 
-// Folds a word as friso folds text before it looks words up: full-width
-// ASCII forms (U+FF01..U+FF5E) and the ideographic space as their ASCII
-// counterparts, then ASCII letters in lower case.  `word` is well-formed.
-std::string FoldAsFriso(const std::string &word);
+// `line` without the blanks, tabs and CRs around it.
+std::string TrimBlanks(const std::string &line);
 
 // Reads one user lexicon: UTF-8, one word a line; blanks around a word, a
 // CR before the line break, empty lines and lines starting with '#' are
-// ignored.  Appends the words in file order, each once.  On the first bad
+// ignored.  Words are folded as friso folds text before it looks words up:
+// full-width ASCII forms (U+FF01..U+FF5E) and the ideographic space as their
+// ASCII counterparts, then ASCII letters in lower case.  Appends the words
+// in file order, each once.  On the first bad
 // line (ill-formed UTF-8, a control character, a '/', a blank inside the
 // word, a word longer than friso holds) returns false with
 // "FILE:LINE: reason" in `error` and appends nothing.

@@ -5,12 +5,20 @@
 #   pkg-config kavri-charconv   -lkavri_charconv
 #   find_package(kavri-cwseg)   kavri::cwseg, kavri::charconv, KAVRI_CWSEG_CONF_DIR
 #
-# kavri-cwseg.pc requires kavri-charconv: kavri_cwseg_init takes its context,
-# and the linker must resolve libkavri_cwseg's own needs in a prefix outside
-# its search path.  The CMake targets get that from the link-dependent
-# libraries CMake records.  friso and ICU are private dependencies of the
-# shared libraries: neither the .pc files nor the exported targets name them.
+# kavri-cwseg.pc requires kavri-charconv, and kavri::cwseg carries
+# kavri::charconv in its interface: kavri_cwseg_init takes a converter
+# context, and libkavri_cwseg.so.1 needs libkavri_charconv.so.1.  The
+# libraries' run path ($ORIGIN, KavriRunPath.cmake) lets the linker and the
+# loader find the second beside the first in any prefix.  friso and ICU are
+# private dependencies of the shared libraries: neither the .pc files nor the
+# exported targets name them.
 include(CMakePackageConfigHelpers)
+include("${CMAKE_CURRENT_LIST_DIR}/KavriRunPath.cmake")
+
+# Both libraries go to the library directory; cwseg sets its own run path
+# (cli/CMakeLists.txt) the same way.
+kavri_install_run_path(kavri_cwseg "${CMAKE_INSTALL_LIBDIR}")
+kavri_install_run_path(kavri_charconv "${CMAKE_INSTALL_LIBDIR}")
 
 set(KAVRI_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/kavri-cwseg")
 set(KAVRI_PACKAGE_CONF_DIR "${CMAKE_INSTALL_DATADIR}/kavri-cwseg")

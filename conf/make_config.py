@@ -200,7 +200,7 @@ def build(args, staging):
         for name in names:
             lexicons[name] = read_lines(os.path.join(args.lexicon, name))
             write_lines(os.path.join(dict_dir, name), lexicons[name])
-    generated = traditional_entries(args.opencc, sections, lexicons)
+    generated = traditional_entries(args.opencc, sections, lexicons) if args.traditional else {}
     for name, lines in generated.items():
         if lines:
             write_lines(os.path.join(dict_dir, generated_name(name)), lines)
@@ -215,6 +215,8 @@ def main():
     parser.add_argument("--lexicon", required=True, help="friso-dict's UTF-8 folder")
     parser.add_argument("--opencc", default="opencc", help="the opencc program")
     parser.add_argument("--out", required=True, help="the directory to write")
+    parser.add_argument("--no-traditional", dest="traditional", action="store_false",
+                        help="friso-dict's lexicon only (quicker to load under valgrind)")
     args = parser.parse_args()
 
     # Written beside OUT and renamed into place, so that OUT is never half made.

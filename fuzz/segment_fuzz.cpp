@@ -13,10 +13,15 @@
 //
 // Both calls of the road run on the same text, and every result is checked
 // against the invariants of tests/hardening/result_invariants.h: structure,
-// well-formed words whenever friso saw well-formed text, order and totals of
-// the frequencies, raw and frequency results describing the same words, the
-// options respected.  Failures must leave the host's variables as they were.
-// Results are released; LeakSanitizer reports anything left behind.
+// a word's length that holds no NUL (it counts text, never friso's reads
+// past it), well-formed words whenever friso saw well-formed text, order and
+// totals of the frequencies, no two items of a frequency table equal, raw
+// and frequency results describing the same words, the options respected.
+// A UCS-2-word table is the UTF-8-word table of the same text converted,
+// with items whose words became equal merged in its order.  A text that
+// holds a NUL must give what its cut at the first NUL gives.  Failures must
+// leave the host's variables as they were.  Results are released;
+// LeakSanitizer reports anything left behind.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +56,7 @@ namespace {
 constexpr uint32_t kOnValues[] = {1u, 2u, 0x80000000u, 0xFFFFFFFFu};
 
 // The engine is built once per process; one handle per converter mode.
+void *g_replacing_ctx = nullptr;
 kavri_cwseg_handle_t *g_strict = nullptr;
 kavri_cwseg_handle_t *g_replacing = nullptr;
 
@@ -62,6 +68,23 @@ struct case_t {
   const void *text;  // points into `units` or the fuzzer's bytes
   uint64_t text_len;
 };
+
+// Both calls of the road on the first `n` units of the case's text.
+kavri_hardening::digest_t DigestOf(const case_t &c, uint64_t n) {
+  const road_t &road = *c.road;
+  kavri_cwseg_handle_t *handle = c.replacing ? g_replacing : g_strict;
+  const kavri_cwseg_options_t *options = c.null_options ? nullptr : &c.options;
+  kavri_cwseg_rawword_t *items = nullptr;
+  uint64_t count = 0;
+  kavri_cwseg_wordfreq_list_t *list = nullptr;
+  const int32_t raw_rc = road.raw(handle, options, c.text, n, &items, &count);
+  const int32_t freq_rc = road.freq(handle, options, c.text, n, &list);
+  const kavri_hardening::digest_t digest =
+      kavri_hardening::Digest(road.out, raw_rc, items, count, freq_rc, list);
+  if (raw_rc == 0) road.recycle_raw(&items, count);
+  if (freq_rc == 0) road.recycle_freq(&list);
+  return digest;
+}
 
 void CheckRoad(const case_t &c) {
   const road_t &road = *c.road;
@@ -105,7 +128,25 @@ void CheckRoad(const case_t &c) {
     bad =
         kavri_hardening::CheckAgreement(road.out, raw_rc, items, count, freq_rc, list, well_formed);
   }
+  // UCS-2 words: the UTF-8-word record of the same text, converted, with
+  // equal words merged in its order.
+  if (bad.empty() && freq_rc == 0 && road.out == encoding_t::ucs2) {
+    const road_t &sibling = kavri_hardening::Utf8WordsRoad(road);
+    kavri_cwseg_wordfreq_list_t *utf8 = nullptr;
+    FUZZ_CHECK(road, sibling.freq(handle, options, c.text, c.text_len, &utf8) == 0);
+    bad = kavri_hardening::CheckUcs2RecordAgainstUtf8(c.replacing ? g_replacing_ctx : nullptr, list,
+                                                      utf8);
+    sibling.recycle_freq(&utf8);
+  }
   if (!bad.empty()) Fail(road, bad);
+
+  // Nothing after the first NUL matters.
+  const size_t cut = kavri_hardening::FirstNul(road.in, c.text, n);
+  if (cut != 0 && cut < n) {
+    const kavri_hardening::digest_t whole =
+        kavri_hardening::Digest(road.out, raw_rc, items, count, freq_rc, list);
+    FUZZ_CHECK(road, DigestOf(c, cut) == whole);
+  }
 
   if (raw_rc == 0) {
     FUZZ_CHECK(road, road.recycle_raw(&items, count) == 0 && items == nullptr);
@@ -116,10 +157,9 @@ void CheckRoad(const case_t &c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
-  static void *replacing_ctx = nullptr;
-  if (kavri_cscvt_create(KAVRI_CSCVT_REPLACE, &replacing_ctx) != 0 ||
+  if (kavri_cscvt_create(KAVRI_CSCVT_REPLACE, &g_replacing_ctx) != 0 ||
       kavri_cwseg_init(KAVRI_CONF_DIR, nullptr, &g_strict) != 0 ||
-      kavri_cwseg_init(KAVRI_CONF_DIR, replacing_ctx, &g_replacing) != 0) {
+      kavri_cwseg_init(KAVRI_CONF_DIR, g_replacing_ctx, &g_replacing) != 0) {
     std::fprintf(stderr, "segment_fuzz: cannot initialise the engine from %s\n", KAVRI_CONF_DIR);
     std::abort();
   }

@@ -1,17 +1,15 @@
-// kavri-charconv: UTF-16 <-> UTF-8 on top of ICU's string converters.
+// kavri-charconv: UTF-16 <-> UTF-8, the part that is the same on every
+// platform.  Converting one chunk is the backend's (kavri_cscvt_backend.h).
 //
 // One conversion road, written once as a template over a small direction
 // traits table (ToUtf8, FromUtf8).  Each road:
 //   1. checks the arguments and the worst-case output size for overflow;
 //   2. allocates the worst case once (no preflight pass over the input);
-//   3. converts in chunks that ICU's int32_t lengths can hold, cutting only
-//      where a character may start, so chunking never changes the result;
+//   3. converts in chunks that the platform's int lengths can hold, cutting
+//      only where a character may start, so chunking never changes the result;
 //   4. terminates, optionally shrinks a mostly empty block, hands it over.
 
 #include "kavri_cscvt.h"
-
-#include <unicode/ustring.h>
-#include <unicode/utypes.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -21,24 +19,27 @@
 #include <memory>
 #include <new>
 
-// Largest number of input units handed to ICU in one call.  Inputs up to this
-// size take a single call; longer ones are cut into pieces of about this size.
-// Tests build a second copy with a tiny value to exercise every cut.
+#include "kavri_cscvt_backend.h"
+
+// Largest number of input units handed to the backend in one call.  Inputs up
+// to this size take a single call; longer ones are cut into pieces of about
+// this size.  Tests build a second copy with a tiny value to exercise every
+// cut.
 #ifndef KAVRI_CSCVT_CHUNK_UNITS
 #define KAVRI_CSCVT_CHUNK_UNITS (1u << 28)
 #endif
 
 namespace {
 
+using kavri_cscvt::OnIllFormed;
+
 constexpr std::size_t kChunkUnits = KAVRI_CSCVT_CHUNK_UNITS;
 constexpr uint32_t kKnownFlags = KAVRI_CSCVT_REPLACE;
 
 // A cut must always leave something in the chunk: UTF-8 moves back at most
-// three bytes, UTF-16 at most one unit.  The worst-case output of one chunk
-// (three UTF-8 bytes per unit) must fit ICU's int32_t capacity.
+// three bytes, UTF-16 at most one unit.  The backend bounds the rest.
 static_assert(kChunkUnits >= 4, "chunk must exceed the longest backward cut");
-static_assert(kChunkUnits <= std::numeric_limits<int32_t>::max() / 3,
-              "a chunk's worst-case output must fit in int32_t");
+static_assert(kChunkUnits <= kavri_cscvt::kBackendMaxUnits, "a chunk must fit the backend");
 
 // Outputs whose unused tail is at least this many bytes and at least a quarter
 // of the block are shrunk with realloc.  Small outputs (the common case: one
@@ -55,10 +56,10 @@ struct FreeDeleter {
 template <class T>
 using MallocPtr = std::unique_ptr<T, FreeDeleter>;
 
-UChar32 substitute_for(const void *ctx) noexcept {
+OnIllFormed on_ill_formed(const void *ctx) noexcept {
   const auto *conv = static_cast<const Converter *>(ctx);
   const bool replace = conv != nullptr && (conv->flags & KAVRI_CSCVT_REPLACE) != 0;
-  return replace ? UChar32{0xFFFD} : U_SENTINEL;
+  return replace ? OnIllFormed::kReplace : OnIllFormed::kFail;
 }
 
 // ---- direction traits ------------------------------------------------------
@@ -66,9 +67,7 @@ UChar32 substitute_for(const void *ctx) noexcept {
 // kMaxOutPerIn: worst-case output units per input unit (replacement included).
 // cut():        a chunk length <= limit (limit < remaining input) that ends
 //               where a character may start.
-// run():        one ICU call.  UChar is char16_t; the API's units are
-//               uint16_t with the same size and representation, and ICU reads
-//               and writes them in its own translation unit.
+// run():        the backend's conversion of one chunk.
 
 struct ToUtf8 {
   using In = uint16_t;
@@ -81,10 +80,9 @@ struct ToUtf8 {
     return high_at_end ? limit - 1 : limit;
   }
 
-  static void run(Out *dest, int32_t cap, int32_t *written, const In *src, int32_t n, UChar32 sub,
-                  UErrorCode *status) noexcept {
-    u_strToUTF8WithSub(dest, cap, written, reinterpret_cast<const UChar *>(src), n, sub, nullptr,
-                       status);
+  static bool run(const In *src, std::size_t n, Out *dest, OnIllFormed on_ill_formed,
+                  std::size_t *written) noexcept {
+    return kavri_cscvt::utf16_to_utf8(src, n, dest, on_ill_formed, written);
   }
 };
 
@@ -106,34 +104,28 @@ struct FromUtf8 {
     return limit;  // only trailing bytes: whatever follows is stray
   }
 
-  static void run(Out *dest, int32_t cap, int32_t *written, const In *src, int32_t n, UChar32 sub,
-                  UErrorCode *status) noexcept {
-    u_strFromUTF8WithSub(reinterpret_cast<UChar *>(dest), cap, written, src, n, sub, nullptr,
-                         status);
+  static bool run(const In *src, std::size_t n, Out *dest, OnIllFormed on_ill_formed,
+                  std::size_t *written) noexcept {
+    return kavri_cscvt::utf8_to_utf16(src, n, dest, on_ill_formed, written);
   }
 };
 
-// Converts all of src into dest (cap units, enough for the worst case) and
-// stores the number of units written.  False on ill-formed input (strict).
+// Converts all of src into dest (enough for the worst case) and stores the
+// number of units written.  False on ill-formed input (strict).  Each chunk's
+// worst case fits in what is left: output so far is at most the worst case of
+// the input so far.
 template <class Dir>
 bool convert_chunks(const typename Dir::In *src, std::size_t n, typename Dir::Out *dest,
-                    std::size_t cap, UChar32 sub, std::size_t *written) noexcept {
+                    OnIllFormed on_ill_formed, std::size_t *written) noexcept {
   std::size_t in = 0;
   std::size_t out = 0;
   while (in < n) {
     const std::size_t left = n - in;
     const std::size_t len = left > kChunkUnits ? Dir::cut(src + in, kChunkUnits) : left;
-    const std::size_t room = cap - out;
-    const auto room32 = static_cast<int32_t>(
-        room < std::numeric_limits<int32_t>::max() ? room : std::numeric_limits<int32_t>::max());
-    int32_t got = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    Dir::run(dest + out, room32, &got, src + in, static_cast<int32_t>(len), sub, &status);
-    // The block holds the worst case, so the only expected failure is
-    // U_INVALID_CHAR_FOUND in strict mode; treat any failure alike.
-    if (U_FAILURE(status)) return false;
+    std::size_t got = 0;
+    if (!Dir::run(src + in, len, dest + out, on_ill_formed, &got)) return false;
     in += len;
-    out += static_cast<std::size_t>(got);
+    out += got;
   }
   *written = out;
   return true;
@@ -168,7 +160,7 @@ int32_t convert(const void *ctx, const typename Dir::In *src, uint64_t src_len,
   if (!block) return -1;
 
   std::size_t len = 0;
-  if (!convert_chunks<Dir>(src, n, block.get(), cap, substitute_for(ctx), &len)) return -1;
+  if (!convert_chunks<Dir>(src, n, block.get(), on_ill_formed(ctx), &len)) return -1;
   block.get()[len] = 0;
   shrink_to_fit(block, cap, len + 1);
 

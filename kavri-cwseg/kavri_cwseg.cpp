@@ -8,17 +8,16 @@
 //   handing UTF-8 words over or converting them to UCS-2 -> hand over.
 #include "kavri_cwseg.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
+#include <string_view>
 #include <vector>
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 #include "kavri_cscvt.h"
 #include "kavri_cwseg_algimpl.h"
@@ -32,15 +31,6 @@ struct kavri_cwseg_handle_t {
   void *conv_ctx;                  // the host's converter context, never read
   kavri_cwseg_algimpl_mgr_t *mgr;  // the process-wide engine; not owned
 };
-
-#if defined(_WIN32)
-// Loading runs no code of the library's own: the entry point only turns off
-// the per-thread notifications.  Nothing runs at unload.
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
-  if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-  return TRUE;
-}
-#endif
 
 namespace {
 
@@ -114,9 +104,9 @@ struct call_site_t {
 
 // friso takes a character's length from its lead byte (up to eight bytes,
 // for 0xFF) and reads that many, also when the sequence is cut off by the end
-// of the text.  The UTF-8 engine text is therefore followed by this many NUL
-// bytes, the first of them its terminator: such reads stay inside the buffer,
-// and friso sees the same text, which still ends at its first NUL.
+// of the text.  The UTF-8 engine text, which holds no NUL of its own, is
+// therefore followed by this many NUL bytes, the first of them its
+// terminator: such reads stay inside the buffer and find only NULs.
 constexpr size_t kEngineTextPadding = 8;
 
 // The NUL-terminated UTF-8 text for the engine, and its release.
@@ -160,15 +150,24 @@ size_t SizeOrDie(uint64_t n, size_t extra, const call_site_t &site) {
   return static_cast<size_t>(n) + extra;
 }
 
+// A NUL ends the host's text: the number of characters before the first
+// one in text[0, text_len).  Nothing after it is read, so nothing after it
+// can change the words, and the last character before it is the text's last
+// character for the normaliser too.
+template <class CharT>
+uint64_t LengthBeforeNul(const CharT *text, uint64_t text_len) {
+  return static_cast<uint64_t>(std::find(text, text + text_len, CharT{0}) - text);
+}
+
 // The normalised source[0, n) in a new work buffer with room for `extra`
-// more characters.
+// more characters; empty when n is 0.
 template <class CharT>
 std::vector<CharT> Normalized(const CharT *source, uint64_t n, size_t extra,
                               const call_site_t &site) {
   try {
     std::vector<CharT> work;
     work.reserve(SizeOrDie(n, extra, site));
-    kavri_cwseg_normalizer_t<CharT>::Normalizing(source, static_cast<size_t>(n), work);
+    if (n != 0) kavri_cwseg_normalizer_t<CharT>::Normalizing(source, static_cast<size_t>(n), work);
     return work;
   } catch (const std::exception &) {  // bad_alloc or length_error: cannot grow
     ReportOutOfMemory(kUnitExports, site.function, site.text);
@@ -179,12 +178,14 @@ struct ucs2_text_t {
   using char_type = uint16_t;
   static constexpr uint16_t kSwappedByteOrderMark = 0xFFFE;
 
-  // Byte order, normalisation, conversion.  False when the converter refuses.
+  // Byte order, normalisation, conversion of the text before its first NUL
+  // (a 0 unit in either byte order).  False when the converter refuses.
   static bool Prepare(const kavri_cwseg_handle_t *handle, const uint16_t *text, uint64_t text_len,
                       const call_site_t &site, engine_text_t &prepared) {
+    text_len = LengthBeforeNul(text, text_len);
     const uint16_t *source = text;
     malloc_ptr<uint16_t> swapped;
-    if (text[0] == kSwappedByteOrderMark) {
+    if (text_len != 0 && text[0] == kSwappedByteOrderMark) {
       swapped =
           AllocateOrDie<uint16_t>(SizeOrDie(text_len, 1, site), false, site.function, site.text);
       for (uint64_t i = 0; i < text_len; ++i) {
@@ -211,10 +212,12 @@ struct ucs2_text_t {
 struct utf8_text_t {
   using char_type = char;
 
-  // Normalisation and a terminating NUL; the converter is not involved.
+  // Normalisation of the text before its first NUL, and a terminating NUL;
+  // the converter is not involved.
   static bool Prepare(const kavri_cwseg_handle_t * /*handle*/, const char *text, uint64_t text_len,
                       const call_site_t &site, engine_text_t &prepared) {
-    std::vector<char> work = Normalized(text, text_len, kEngineTextPadding, site);
+    std::vector<char> work =
+        Normalized(text, LengthBeforeNul(text, text_len), kEngineTextPadding, site);
     const uint64_t length = work.size() + 1;  // counts the terminator
     // The terminator and the padding, within the reserve.
     work.insert(work.end(), kEngineTextPadding, '\0');
@@ -227,28 +230,40 @@ struct utf8_text_t {
 // Words out
 // ===========================================================================
 
+// The bytes of a token's word that are text: those before its first NUL.
+// friso's length counts every byte that it took for the word's characters,
+// and for a sequence cut off by the end of the text those include padding
+// NULs; for well-formed text the two are the same.
+uint8_t TextLength(const kavri_cwseg_token_t &token) {
+  return static_cast<uint8_t>(strnlen(token.word, token.length));
+}
+
 // UTF-8 words: the engine's buffer goes to the host as it is.
 struct utf8_words_t {
   static bool Emit(const kavri_cwseg_handle_t * /*handle*/, const kavri_cwseg_token_t &token,
                    void *&word, uint32_t &length, uint64_t & /*reported*/) {
     word = token.word;
-    length = token.length;
+    length = TextLength(token);
     return true;
   }
   static void Release(void *&word) {
     std::free(word);
     word = nullptr;
   }
+  // The engine counts words by their bytes, so its items are all distinct.
+  static constexpr bool MayEqualAnother(const kavri_cwseg_wordfreq_t &) { return false; }
 };
 
 // UCS-2 words: converted, and the engine's buffer freed at once.
 struct ucs2_words_t {
+  static constexpr uint16_t kReplacementCharacter = 0xFFFD;
+
   // False when the converter refuses the word; `word` then stays NULL.
   static bool Emit(const kavri_cwseg_handle_t *handle, const kavri_cwseg_token_t &token,
                    void *&word, uint32_t &length, uint64_t &reported) {
     uint16_t *converted = nullptr;
-    const int32_t result = kavri_cscvt_utf8_to_unicode(handle->conv_ctx, token.word, token.length,
-                                                       &converted, &reported);
+    const int32_t result = kavri_cscvt_utf8_to_unicode(handle->conv_ctx, token.word,
+                                                       TextLength(token), &converted, &reported);
     std::free(token.word);
     if (result != 0) return false;
     word = converted;
@@ -256,6 +271,15 @@ struct ucs2_words_t {
     return true;
   }
   static void Release(void *&word) { kavri_cscvt_dest_recycle(&word); }
+
+  // Whether the item's word may equal another item's.  Conversion maps
+  // distinct well-formed words to distinct words, and a strict context
+  // refuses the rest; only a replacing context makes two words one, and
+  // then both hold U+FFFD.
+  static bool MayEqualAnother(const kavri_cwseg_wordfreq_t &item) {
+    const uint16_t *units = static_cast<const uint16_t *>(item.word);
+    return std::find(units, units + item.length, kReplacementCharacter) != units + item.length;
+  }
 };
 
 const kavri_cwseg_token_t &TokenOf(const kavri_cwseg_token_t &token) { return token; }
@@ -287,8 +311,57 @@ bool FillItems(const kavri_cwseg_handle_t *handle, It first, It last, Item *item
 }
 
 template <class Result>
-bool ArgumentsRejected(const void *text, uint64_t text_len, Result *const *presult) {
-  return text == nullptr || text_len == 0 || presult == nullptr || *presult != nullptr;
+bool ArgumentsRejected(const kavri_cwseg_handle_t *handle, const void *text, uint64_t text_len,
+                       Result *const *presult) {
+  return handle == nullptr || text == nullptr || text_len == 0 || presult == nullptr ||
+         *presult != nullptr;
+}
+
+// Merges the items of a filled record whose UCS-2 words are equal, as a
+// replacing converter context makes them of distinct ill-formed words: the
+// first in the record's order stays where it is, with its word and pos, and
+// takes the others' counts; their words are released and the rest close up,
+// so the record keeps its order.  max_freq follows; sum_freq is unchanged.
+template <class WordsOut>
+void MergeEqualWords(kavri_cwseg_wordfreq_list_t &list, const call_site_t &site) {
+  kavri_cwseg_wordfreq_t *items = list.items;
+  const auto units = [items](uint32_t i) {
+    const uint16_t *word = static_cast<const uint16_t *>(items[i].word);
+    return std::u16string_view(reinterpret_cast<const char16_t *>(word), items[i].length);
+  };
+  try {
+    std::vector<uint32_t> candidates;
+    for (uint32_t i = 0; i < list.count; ++i) {
+      if (WordsOut::MayEqualAnother(items[i])) candidates.push_back(i);
+    }
+    // Equal words side by side, each run in the record's order.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&units](uint32_t a, uint32_t b) { return units(a) < units(b); });
+    std::vector<bool> merged(list.count, false);
+    for (size_t first = 0; first < candidates.size();) {
+      size_t next = first + 1;
+      kavri_cwseg_wordfreq_t &kept = items[candidates[first]];
+      for (; next < candidates.size() && units(candidates[next]) == units(candidates[first]);
+           ++next) {
+        kavri_cwseg_wordfreq_t &twin = items[candidates[next]];
+        kept.freq += twin.freq;  // modulo 2^32, like sum_freq
+        WordsOut::Release(twin.word);
+        merged[candidates[next]] = true;
+      }
+      first = next;
+    }
+    uint32_t count = 0;
+    list.max_freq = 0;
+    for (uint32_t i = 0; i < list.count; ++i) {
+      if (merged[i]) continue;
+      items[count] = items[i];
+      if (items[count].freq > list.max_freq) list.max_freq = items[count].freq;
+      ++count;
+    }
+    list.count = count;
+  } catch (const std::bad_alloc &) {
+    ReportOutOfMemory(kUnitExports, site.function, site.items);
+  }
 }
 
 // ===========================================================================
@@ -299,7 +372,7 @@ template <class TextIn, class WordsOut>
 int32_t SegmentRaw(const call_site_t &site, kavri_cwseg_handle_t *handle,
                    const kavri_cwseg_options_t *options, const typename TextIn::char_type *text,
                    uint64_t text_len, kavri_cwseg_rawword_t **pitems, uint64_t *pcount) {
-  if (ArgumentsRejected(text, text_len, pitems) || pcount == nullptr) {
+  if (ArgumentsRejected(handle, text, text_len, pitems) || pcount == nullptr) {
     return -1;
   }
   kavri_cwseg_token_seq_ptr tokens;
@@ -327,7 +400,7 @@ int32_t SegmentFrequencies(const call_site_t &site, kavri_cwseg_handle_t *handle
                            const kavri_cwseg_options_t *options,
                            const typename TextIn::char_type *text, uint64_t text_len,
                            kavri_cwseg_wordfreq_list_t **result) {
-  if (ArgumentsRejected(text, text_len, result)) return -1;
+  if (ArgumentsRejected(handle, text, text_len, result)) return -1;
   kavri_cwseg_freq_map_ptr map;
   {
     engine_text_t prepared;
@@ -350,15 +423,19 @@ int32_t SegmentFrequencies(const call_site_t &site, kavri_cwseg_handle_t *handle
   }
   kavri_cwseg_wordfreq_list_t &list = *record;
   list.count = count;
-  const bool filled = FillItems<WordsOut>(
-      handle, map->begin(), map->end(), items.get(),
-      [&list](kavri_cwseg_wordfreq_t &item, const kavri_cwseg_freq_map_t::value_type &entry) {
-        item.freq = entry.second;
-        if (item.freq > list.max_freq) list.max_freq = item.freq;
-        list.sum_freq += item.freq;  // wraps modulo 2^32
-      });
+  uint32_t may_repeat = 0;  // items whose word may equal another's
+  const bool filled =
+      FillItems<WordsOut>(handle, map->begin(), map->end(), items.get(),
+                          [&list, &may_repeat](kavri_cwseg_wordfreq_t &item,
+                                               const kavri_cwseg_freq_map_t::value_type &entry) {
+                            item.freq = entry.second;
+                            if (item.freq > list.max_freq) list.max_freq = item.freq;
+                            list.sum_freq += item.freq;  // wraps modulo 2^32
+                            may_repeat += WordsOut::MayEqualAnother(item);
+                          });
   if (!filled) return -1;
   list.items = items.release();
+  if (may_repeat > 1) MergeEqualWords<WordsOut>(list, site);
   *result = record.release();
   return 0;
 }

@@ -8,16 +8,31 @@
  * word-frequency calls).  The words come back in UCS-2 or in UTF-8, as the
  * name of the call says.
  *
+ * "UCS-2" here is read and written as UTF-16: a surrogate pair is one
+ * character (U+1F600 is one word of two units), and the length of a UCS-2
+ * word counts 16-bit units.
+ *
  * Before segmenting, the library joins the lines of the text: it drops line
  * breaks and blanks (space, tab, vertical tab, form feed) that separate
  * nothing that must stay apart.  A line break survives only between two
  * numerals or after a dot, and only when no line break follows it; a blank
  * survives only between two numerals, between two letters, between a letter
  * and a line break, or after a dot.  The first and the last character of a
- * text always survive.  The splitting itself is done by friso, configured
- * once per process from a friso.ini; conversion between UCS-2 and UTF-8 by
- * kavri-charconv (kavri_cscvt.h), with the converter context given to
- * kavri_cwseg_init.
+ * text always survive.  Numerals and letters differ by the encoding of the
+ * text: in UCS-2 text they are the ASCII digits and letters, the full-width
+ * digits and letters and the Chinese numerals (零一二三四五六七八九十百千万亿
+ * and 壹贰叁肆伍陆柒捌玖拾佰仟萬億); in UTF-8 text only the ASCII ones.  So
+ * "一 二" keeps its blank, and gives 一 and 二, through the UCS-2 calls, while
+ * the UTF-8 calls drop the blank and give 一二.
+ *
+ * The splitting itself is done by friso, configured once per process from a
+ * friso.ini; conversion between UCS-2 and UTF-8 by kavri-charconv
+ * (kavri_cscvt.h), with the converter context given to kavri_cwseg_init.
+ * Words come back as friso folds them: Latin letters in lower case,
+ * full-width ASCII as half width ("ＡＢＣ１２３" gives "abc123").  The
+ * filters of kavri_cwseg_options_t see the folded word, so clr_digit drops
+ * "１２３".  The part-of-speech byte of a word is friso's; Debian's friso
+ * 1.6.4 sets it to 0 for every word.
  *
  * Conventions of every call:
  *   - Returns a 32-bit signed integer: 0 for success, -1 for a rejected
@@ -32,6 +47,29 @@
  *   - When memory runs out the library writes
  *     "out of memory in <unit:function:line>" to standard error and ends
  *     the process with exit status 1.
+ *
+ * Bad input, for every segmentation call:
+ *   - A NULL handle, a NULL text, a text_len of 0, a NULL result address, a
+ *     result variable that is not NULL, or (raw calls) a NULL count
+ *     address: -1, and nothing is touched.
+ *   - A NUL (a 0 unit in UCS-2 text) ends the text: the words are those of
+ *     the text before the first NUL, which gives the same words as passing
+ *     only that part.  Nothing after it is read, joined or converted.
+ *   - UCS-2 text with a lone surrogate: -1 with a strict converter context;
+ *     with a replacing one (KAVRI_CSCVT_REPLACE) the surrogate becomes
+ *     U+FFFD.
+ *   - Ill-formed UTF-8 is segmented as it stands.  UTF-8 words hold its
+ *     bytes; the calls with UCS-2 words fail (-1) with a strict context and
+ *     repair the words with U+FFFD with a replacing one.  A word's length
+ *     counts only bytes of the text, also where friso took a sequence cut
+ *     off by the end of the text (61 E0) for a longer one.  friso reads the
+ *     length of a sequence from its lead byte, so it may lose bytes next to
+ *     an ill-formed sequence (C0 61 C1 61 gives C0 and C1 61: the first 61
+ *     is lost), never invent them.  The UCS-2-text calls never meet this
+ *     (friso gets their text as well-formed UTF-8), nor does UTF-8 text
+ *     that the host repaired first (cwseg --replace-invalid).
+ *   - Distinct ill-formed words that a replacing context repairs to the same
+ *     UCS-2 word are one item of a word-frequency result (see there).
  *
  * Threads: every call may run on several threads at once, on one handle or
  * on several.  Segmentation takes no lock.  A handle must not be destroyed
@@ -118,17 +156,19 @@ typedef struct kavri_cwseg_options_t {
 /* Raw segmentation: every word in text order                               */
 /* ======================================================================== */
 
-/* One word occurrence. */
+/* One word occurrence.  The word holds no NUL within its length, and a NUL
+ * (a 0 unit for UCS-2 words) follows it. */
 typedef struct kavri_cwseg_rawword_t {
   void *word;      /* uint16_t * (UCS-2 words) or char * (UTF-8 words)       */
   uint32_t length; /* UTF-8: bytes, without the NUL that follows the word;
                       UCS-2: 16-bit units, as the converter reports them    */
-  uint32_t pos;    /* friso's part-of-speech byte, 0 to 255                 */
+  uint32_t pos;    /* friso's part-of-speech byte, 0 to 255 (0 with 1.6.4)  */
 } kavri_cwseg_rawword_t;
 
 /* The four raw calls.  Each segments one text and stores a new array of at
  * least one item at *pitems and the number of items at *pcount.
- *   handle:   a handle from kavri_cwseg_init that has not been destroyed.
+ *   handle:   a handle from kavri_cwseg_init that has not been destroyed;
+ *             NULL is refused.
  *   options:  filter switches, or NULL for none.
  *   text:     text_len UCS-2 units (..._ucs2_...) or UTF-8 bytes (..._utf8_...);
  *             no terminator needed, never written, not kept.  A UCS-2 text
@@ -140,6 +180,9 @@ typedef struct kavri_cwseg_rawword_t {
  * Returns 0 on success; -1 when an argument is rejected, when the converter
  * refuses the text or a word, or when no word of the text is kept (an empty
  * raw result is a failure).  On -1 both variables are left as they were.
+ * To tell "no word kept" from "the converter refused the text or one of its
+ * words", make the word-frequency call of the same encodings on the same
+ * text: it returns 0 with count 0 for the first, -1 for the second.
  *
  *   call                               text in  words out  release with
  *   kavri_cwseg_seg_ucs2_raw           UCS-2    UCS-2      kavri_cwseg_recycle_raw
@@ -148,7 +191,7 @@ typedef struct kavri_cwseg_rawword_t {
  *   kavri_cwseg_seg_utf8_2_ucs2_raw    UTF-8    UCS-2      kavri_cwseg_recycle_raw
  *
  * UTF-8 words are NUL-terminated.  The UTF-8 calls never use the converter;
- * ill-formed UTF-8 is segmented as it stands. */
+ * ill-formed UTF-8 is segmented as it stands (see "Bad input" above). */
 KAVRI_CWSEG_API int32_t kavri_cwseg_seg_ucs2_raw(kavri_cwseg_handle_t *handle,
                                                  const kavri_cwseg_options_t *options,
                                                  const uint16_t *text, uint64_t text_len,
@@ -189,9 +232,13 @@ typedef struct kavri_cwseg_wordfreq_list_t {
 } kavri_cwseg_wordfreq_list_t;
 
 /* The five word-frequency calls.  Each segments one text and stores a new
- * result record at *result.  The items are in ascending order of the words'
- * UTF-8 bytes (compared unsigned, a word before every longer word it begins),
- * also when the words come back in UCS-2.
+ * result record at *result.  Every distinct word stands in one item.  The
+ * items are in ascending order of the words' UTF-8 bytes (compared unsigned,
+ * a word before every longer word it begins), also when the words come back
+ * in UCS-2.  Only a replacing converter context can make two words of
+ * ill-formed UTF-8 one UCS-2 word (both become U+FFFD); their items are then
+ * one, standing where the first of them stood in that order, with its pos
+ * and the sum of their counts, and max_freq and sum_freq count it so.
  *   handle, options, text, text_len: as for the raw calls.
  *   result: address of the caller's record pointer, which must hold NULL.
  * Returns 0 on success, also when no word is kept (count 0, items NULL; the

@@ -1,4 +1,4 @@
-// The engine classes: mutex, friso singleton, manager, and the friso
+// The engine classes: friso singleton, manager, and the friso
 // algorithm with its token records and filters.
 #include "kavri_cwseg_algimpl.h"
 
@@ -6,51 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 #include "kavri_cwseg_oom.h"
 
 using kavri::kUnitAlgimpl;
 using kavri::ReportOutOfMemory;
-
-// ---------------------------------------------------------------------------
-// kavri_mutex_t
-// ---------------------------------------------------------------------------
-
-#if defined(_WIN32)
-
-kavri_mutex_t::kavri_mutex_t() noexcept : handle_(CreateMutexA(nullptr, FALSE, nullptr)) {}
-
-kavri_mutex_t::~kavri_mutex_t() {
-  if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
-}
-
-bool kavri_mutex_t::Lock() noexcept {
-  if (handle_ == nullptr) return false;
-  // An abandoned mutex is still owned by the waiter once the wait returns.
-  const DWORD result = WaitForSingleObject(static_cast<HANDLE>(handle_), INFINITE);
-  return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
-}
-
-bool kavri_mutex_t::Unlock() noexcept {
-  return handle_ != nullptr && ReleaseMutex(static_cast<HANDLE>(handle_)) != 0;
-}
-
-#else
-
-kavri_mutex_t::kavri_mutex_t() noexcept : created_(pthread_mutex_init(&mutex_, nullptr) == 0) {}
-
-kavri_mutex_t::~kavri_mutex_t() {
-  if (created_) pthread_mutex_destroy(&mutex_);
-}
-
-bool kavri_mutex_t::Lock() noexcept { return created_ && pthread_mutex_lock(&mutex_) == 0; }
-
-bool kavri_mutex_t::Unlock() noexcept { return created_ && pthread_mutex_unlock(&mutex_) == 0; }
-
-#endif
 
 // ---------------------------------------------------------------------------
 // Token records, word classes and the filter step

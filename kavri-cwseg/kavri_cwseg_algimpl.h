@@ -21,63 +21,13 @@
 #include <new>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <pthread.h>
-#endif
-
 extern "C" {
 #include <friso.h>
 }
 
 #include "kavri_cwseg.h"
 #include "kavri_cwseg_node_arena.h"
-
-// ---------------------------------------------------------------------------
-// Process-local mutex and its guard
-// ---------------------------------------------------------------------------
-
-// One unnamed, process-local operating-system mutex: a kernel mutex on
-// Windows, a pthread mutex elsewhere.  A mutex that could not be created
-// refuses every Lock, so nothing guarded by it ever runs unprotected.
-class kavri_mutex_t {
- public:
-  kavri_mutex_t() noexcept;
-  ~kavri_mutex_t();
-  kavri_mutex_t(const kavri_mutex_t &) = delete;
-  kavri_mutex_t &operator=(const kavri_mutex_t &) = delete;
-
-  // Waits without a time limit; false when the wait failed.
-  bool Lock() noexcept;
-  // False when the mutex could not be released.
-  bool Unlock() noexcept;
-
- private:
-#if defined(_WIN32)
-  void *handle_ = nullptr;  // HANDLE; NULL when creation failed
-#else
-  pthread_mutex_t mutex_;
-  bool created_ = false;
-#endif
-};
-
-// Scoped lock.  Locked() tells whether the lock is held; a guarded step
-// checks it and does not run when it is false.
-class kavri_mutex_guard_t {
- public:
-  explicit kavri_mutex_guard_t(kavri_mutex_t &mutex) noexcept
-      : mutex_(mutex), locked_(mutex.Lock()) {}
-  ~kavri_mutex_guard_t() {
-    if (locked_) mutex_.Unlock();
-  }
-  kavri_mutex_guard_t(const kavri_mutex_guard_t &) = delete;
-  kavri_mutex_guard_t &operator=(const kavri_mutex_guard_t &) = delete;
-
-  bool Locked() const noexcept { return locked_; }
-
- private:
-  kavri_mutex_t &mutex_;
-  const bool locked_;
-};
+#include "kavri_mutex.h"
 
 // ---------------------------------------------------------------------------
 // Process-wide object template

@@ -7,6 +7,9 @@
 # and is not an error.  Forked children are checked too (their own errors
 # change their exit status); exec'd programs are not traced.
 #
+# The configuration is friso-dict's lexicon alone (KAVRI_TRADITIONAL_LEXICON
+# off): the same code runs over a lexicon that valgrind loads in half the time.
+#
 # Left out: oom_test, which brings its own malloc, and by default the
 # many-thread segmentation test, which valgrind's one-thread-at-a-time
 # scheduler stretches to five minutes (AddressSanitizer and ThreadSanitizer
@@ -26,7 +29,7 @@ exclude="${2:-^api\.threads_test\.|^hardening\..*OutOfMemory|^hardening\.Allocat
 
 "$root/scripts/setup-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRI_BUILD_BENCH=OFF \
-  -DKAVRI_BUILD_CLI=OFF >/dev/null
+  -DKAVRI_BUILD_CLI=OFF -DKAVRI_TRADITIONAL_LEXICON=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
 options=(

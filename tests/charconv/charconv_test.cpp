@@ -1,16 +1,16 @@
-// Tests of kavri-charconv's converter: results checked against glibc's iconv
-// and hand-written tables, strict and replacing treatment of ill-formed
-// input, argument rejection, output release and concurrent use of a context.
+// Tests of kavri-charconv's converter: results checked against hand-written
+// tables and against the reference (charconv_reference.h: glibc's iconv and
+// ICU on Linux, a codec written from the Unicode standard on Windows), strict
+// and replacing treatment of ill-formed input, argument rejection, output
+// release and concurrent use of a context.  One table serves every platform.
 //
 // The same file also builds as charconv_chunk_test, linked with a copy of the
-// converter that hands ICU tiny chunks, so every row below also exercises the
-// cutting of long inputs.
+// converter that hands its backend tiny chunks, so every row below also
+// exercises the cutting of long inputs.
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -22,17 +22,15 @@
 #include <thread>
 #include <vector>
 
+#include "charconv_inputs.h"
+#include "charconv_reference.h"
 #include "kavri_cscvt.h"
 
 namespace {
 
+using charconv_inputs::hex;
+using reference::Mode;
 using Units = std::vector<uint16_t>;
-
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-constexpr const char *kIconvUtf16 = "UTF-16BE";
-#else
-constexpr const char *kIconvUtf16 = "UTF-16LE";
-#endif
 
 // A length value no conversion produces: shows whether a call wrote it.
 constexpr uint64_t kUntouchedLen = 0xDEADBEEFCAFEull;
@@ -90,35 +88,6 @@ std::optional<Units> to_unicode(void *ctx, const std::string &src) {
   EXPECT_EQ(kavri_cscvt_dest_recycle(&out), 0);
   EXPECT_EQ(out, nullptr);
   return units;
-}
-
-// glibc's iconv: the independent reference.  Fails on ill-formed input.
-std::optional<std::string> iconv_convert(const char *to, const char *from, const void *data,
-                                         std::size_t size) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out(size * 4 + 16, '\0');
-  char *in_ptr = const_cast<char *>(static_cast<const char *>(data));
-  std::size_t in_left = size;
-  char *out_ptr = out.data();
-  std::size_t out_left = out.size();
-  const std::size_t rc = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-  iconv_close(cd);
-  if (rc == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
-  out.resize(out.size() - out_left);
-  return out;
-}
-
-std::optional<Units> iconv_to_unicode(const std::string &utf8) {
-  auto bytes = iconv_convert(kIconvUtf16, "UTF-8", utf8.data(), utf8.size());
-  if (!bytes) return std::nullopt;
-  Units units(bytes->size() / 2);
-  std::memcpy(units.data(), bytes->data(), units.size() * 2);
-  return units;
-}
-
-std::optional<std::string> iconv_to_utf8(const Units &units) {
-  return iconv_convert("UTF-8", kIconvUtf16, units.data(), units.size() * 2);
 }
 
 void append_code_point(Units &units, uint32_t cp) {
@@ -187,21 +156,21 @@ TEST(WellFormed, TableConvertsExactlyBothWaysInEveryMode) {
   }
 }
 
-TEST(WellFormed, EveryScalarValueMatchesIconv) {
+TEST(WellFormed, EveryScalarValueMatchesReference) {
   Units all;
   for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
     if (cp < 0xD800 || cp > 0xDFFF) append_code_point(all, cp);
   }
-  const auto utf8 = iconv_to_utf8(all);
+  const auto utf8 = reference::to_utf8(all, Mode::kStrict);
   ASSERT_TRUE(utf8.has_value());
   EXPECT_EQ(to_utf8(nullptr, all), utf8);
   EXPECT_EQ(to_unicode(nullptr, *utf8), all);
 }
 
-TEST(Corpus, WholeTextMatchesIconvBothWays) {
+TEST(Corpus, WholeTextMatchesReferenceBothWays) {
   const auto text = read_corpus();
   if (!text) GTEST_SKIP() << "corpus not found in " << KAVRI_CORPUS_DIR;
-  const auto expected = iconv_to_unicode(*text);
+  const auto expected = reference::to_unicode(*text, Mode::kStrict);
   ASSERT_TRUE(expected.has_value());
 
   const auto units = to_unicode(nullptr, *text);
@@ -213,13 +182,13 @@ TEST(Corpus, WholeTextMatchesIconvBothWays) {
 }
 
 // The segmenter converts word by word: many short inputs of all lengths.
-TEST(Corpus, EachLineMatchesIconvBothWays) {
+TEST(Corpus, EachLineMatchesReferenceBothWays) {
   const auto text = read_corpus();
   if (!text) GTEST_SKIP() << "corpus not found in " << KAVRI_CORPUS_DIR;
   const Context replace(KAVRI_CSCVT_REPLACE);
   std::size_t mismatches = 0;
   for (const auto &line : split_lines(*text)) {
-    const auto expected = iconv_to_unicode(line);
+    const auto expected = reference::to_unicode(line, Mode::kStrict);
     ASSERT_TRUE(expected.has_value());
     mismatches += to_unicode(replace.get(), line) != expected;
     mismatches += to_utf8(replace.get(), *expected) != line;
@@ -267,10 +236,16 @@ TEST(IllFormed, UnicodeFailsStrictAndIsReplaced) {
     const auto out = to_utf8(replace.get(), c.units);
     EXPECT_EQ(out, c.replaced);
     ASSERT_TRUE(out.has_value());
-    EXPECT_TRUE(iconv_to_unicode(*out).has_value()) << "replaced output is not valid UTF-8";
+    EXPECT_TRUE(reference::to_unicode(*out, Mode::kStrict).has_value())
+        << "replaced output is not valid UTF-8";
   }
 }
 
+// Windows' own replacement (as Wine has it) does not follow this table: it
+// gives fewer U+FFFD on the three- and four-byte overlong rows, the encoded
+// surrogates and "above U+10FFFF", and swallows the 'A' of "truncated 4-byte
+// before ASCII".  The Windows backend cuts the pieces itself, so the table
+// holds there as it does on Linux.
 struct BadUtf8Case {
   const char *name;
   std::string bytes;
@@ -285,8 +260,10 @@ const std::vector<BadUtf8Case> &bad_utf8_cases() {
     {"overlong 2-byte nul", "\xC0\x80", {R, R}},
     {"overlong 2-byte", "\xC1\xBF", {R, R}},
     {"overlong 3-byte", "\xE0\x80\xAF", {R, R, R}},
+    {"overlong 3-byte nul", "\xE0\x80\x80", {R, R, R}},
     {"overlong 3-byte max", "\xE0\x9F\xBF", {R, R, R}},
     {"overlong 4-byte", "\xF0\x80\x80\xAF", {R, R, R, R}},
+    {"overlong 4-byte nul", "\xF0\x80\x80\x80", {R, R, R, R}},
     {"overlong 4-byte max", "\xF0\x8F\xBF\xBF", {R, R, R, R}},
     {"truncated 2 of 3 at end", "a\xE4\xB8", {'a', R}},
     {"truncated 1 of 2 at end", "a\xC3", {'a', R}},
@@ -295,6 +272,12 @@ const std::vector<BadUtf8Case> &bad_utf8_cases() {
     {"truncated 4-byte in middle", "\xF0\x9F\x98" "b", {R, 'b'}},
     {"truncated before lead", "\xE4\xE4\xB8\xAD", {R, 0x4E2D}},
     {"truncated before nul", std::string("\xE4\xB8\0", 3), {R, 0}},
+    {"truncated lowest 3-byte start", "\xE0\xA0", {R}},
+    {"truncated last non-surrogate start", "\xED\x9F" "a", {R, 'a'}},
+    {"truncated lowest 4-byte start", "\xF0\x90\x80", {R}},
+    {"truncated highest 4-byte start", "\xF4\x8F\xBF" "a", {R, 'a'}},
+    {"truncated 4-byte before ASCII", "\xF1\x80" "A", {R, 'A'}},
+    {"truncated then truncated", "\xE4\xB8\xF0\x9F\x98", {R, R}},
     {"above U+10FFFF", "\xF4\x90\x80\x80", {R, R, R, R}},
     {"lead F5", "\xF5\x80\x80\x80", {R, R, R, R}},
     {"lead F7", "\xF7\xBF\xBF\xBF", {R, R, R, R}},
@@ -322,8 +305,56 @@ TEST(IllFormed, Utf8FailsStrictAndIsReplaced) {
     const auto out = to_unicode(replace.get(), c.bytes);
     EXPECT_EQ(out, c.replaced);
     ASSERT_TRUE(out.has_value());
-    EXPECT_TRUE(iconv_to_utf8(*out).has_value()) << "replaced output is not valid UTF-16";
+    EXPECT_TRUE(reference::to_utf8(*out, Mode::kStrict).has_value())
+        << "replaced output is not valid UTF-16";
   }
+}
+
+// ---- generated input, against the reference ---------------------------------------
+
+// Converts every input with a strict and a replacing context and counts the
+// inputs on which either result differs from the reference's.
+template <class Input, class Convert, class Expect>
+void expect_inputs_match_reference(const std::vector<Input> &inputs, Convert convert,
+                                   Expect expect) {
+  const Context strict(0);
+  const Context replace(KAVRI_CSCVT_REPLACE);
+  std::size_t mismatches = 0;
+  for (const auto &input : inputs) {
+    const bool same = convert(strict.get(), input) == expect(input, Mode::kStrict) &&
+                      convert(replace.get(), input) == expect(input, Mode::kReplace);
+    if (!same && mismatches++ == 0) {
+      ADD_FAILURE() << "first:" << hex(input) << " (reference: " << reference::kName << ")";
+    }
+  }
+  EXPECT_EQ(mismatches, 0u) << "of " << inputs.size();
+}
+
+void expect_utf8_inputs_match_reference(const std::vector<std::string> &inputs) {
+  expect_inputs_match_reference(inputs, to_unicode, reference::to_unicode);
+}
+
+void expect_utf16_inputs_match_reference(const std::vector<Units> &inputs) {
+  expect_inputs_match_reference(inputs, to_utf8, reference::to_utf8);
+}
+
+// Every sequence of up to four bytes where Table 3-7's ranges change: each
+// lead with each kind of second byte, truncated or not, before anything.
+TEST(Generated, EveryShortUtf8SequenceMatchesReferenceInBothModes) {
+  expect_utf8_inputs_match_reference(charconv_inputs::every_utf8_sequence(4));
+}
+
+// Longer texts: runs between faults, and faults next to each other.
+TEST(Generated, RandomUtf8StringsMatchReferenceInBothModes) {
+  expect_utf8_inputs_match_reference(charconv_inputs::random_utf8_strings(20000, 1));
+}
+
+TEST(Generated, EveryShortUtf16SequenceMatchesReferenceInBothModes) {
+  expect_utf16_inputs_match_reference(charconv_inputs::every_utf16_sequence(3));
+}
+
+TEST(Generated, RandomUtf16StringsMatchReferenceInBothModes) {
+  expect_utf16_inputs_match_reference(charconv_inputs::random_utf16_strings(20000, 2));
 }
 
 // A fault at the very end of a long text: the strict failure must release the
@@ -554,7 +585,7 @@ TEST(Threads, SharedContextGivesSameOutputAsOneThread) {
 // ---- inputs beyond int32_t ------------------------------------------------------------------
 
 // Needs about 11 GB of memory; run by hand with --gtest_also_run_disabled_tests.
-// Inputs longer than ICU's int32_t lengths are cut into chunks; a pair and a
+// Inputs longer than the backends' int lengths are cut into chunks; a pair and a
 // UTF-8 sequence straddle the first cut (units 2^28 - 1 and 2^28).
 TEST(Huge, DISABLED_InputsBeyondInt32) {
   const std::size_t n = (std::size_t{1} << 31) + 3;

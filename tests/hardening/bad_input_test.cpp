@@ -7,7 +7,8 @@
 // encodings) and states the return code by shape and words-out encoding, and
 // a property of every successful result.  On top of that every success must
 // hold the invariants of result_invariants.h, and every failure must leave
-// the host's variables as they were.
+// the host's variables as they were, and a text that holds a NUL must give
+// what its cut at the first NUL gives.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -32,7 +33,15 @@ using kavri_hardening::road_t;
 // What a row is made of
 // ---------------------------------------------------------------------------
 
-enum class arg_t { none, null_text, zero_length, null_result, result_not_null, null_count };
+enum class arg_t {
+  none,
+  null_handle,
+  null_text,
+  zero_length,
+  null_result,
+  result_not_null,
+  null_count
+};
 enum class conv_t { strict, replacing };
 
 // Return codes by shape and words-out encoding.  kNotRun: the row does not
@@ -125,16 +134,39 @@ const std::vector<std::string> &SentenceWords() {
 // Checks
 // ---------------------------------------------------------------------------
 
-// The words are exactly `expected` (raw), or its distinct words with their
-// counts (frequencies).
+// The words are exactly `expected` (raw), or its distinct words, each in one
+// item, with their counts (frequencies).
 check_t Words(std::vector<std::string> expected) {
   return [expected](const outcome_t &o) -> std::string {
     if (o.raw) return o.words == expected ? "" : "raw words differ from the expected ones";
     std::map<std::string, uint32_t> want;
     for (const std::string &w : expected) ++want[w];
     std::map<std::string, uint32_t> got;
-    for (size_t i = 0; i < o.words.size(); ++i) got[o.words[i]] += o.freqs[i];
+    for (size_t i = 0; i < o.words.size(); ++i) {
+      if (!got.emplace(o.words[i], o.freqs[i]).second) return "a word stands in two items";
+    }
     return got == want ? "" : "frequencies differ from the expected ones";
+  };
+}
+
+// Words() with the words that each words-out encoding gives (as UTF-8).
+check_t WordsByOut(std::vector<std::string> utf8_words, std::vector<std::string> ucs2_words) {
+  return [utf8 = Words(std::move(utf8_words)), ucs2 = Words(std::move(ucs2_words))](
+             const outcome_t &o) { return o.out == encoding_t::utf8 ? utf8(o) : ucs2(o); };
+}
+
+// Every UTF-8 word is a piece of `text`, the pieces in text order: no byte
+// that the text does not hold.  (UCS-2 words are repaired and show nothing.)
+check_t PiecesOf(std::string text) {
+  return [text](const outcome_t &o) -> std::string {
+    if (o.out != encoding_t::utf8 || !o.raw) return "";
+    size_t at = 0;
+    for (const std::string &w : o.words) {
+      const size_t found = text.find(w, at);
+      if (w.empty() || found == std::string::npos) return "a word is not a piece of the text";
+      at = found + w.size();
+    }
+    return "";
   };
 }
 
@@ -208,6 +240,7 @@ std::vector<row_t> Rows() {
   const std::string digits(10000, '7');
   return {
       // Arguments.
+      {"null_handle", sample, conv_t::strict, kAllOff, arg_t::null_handle, kRefused, Anything()},
       {"null_text", sample, conv_t::strict, kAllOff, arg_t::null_text, kRefused, Anything()},
       {"zero_length", sample, conv_t::strict, kAllOff, arg_t::zero_length, kRefused, Anything()},
       {"null_result_address", sample, conv_t::strict, kAllOff, arg_t::null_result, kRefused,
@@ -238,12 +271,67 @@ std::vector<row_t> Rows() {
        arg_t::none, kUcs2WordsRefused, Anything()},
       {"utf8_overlong_and_surrogate_replacing", Utf8("\xC0\xAF\xED\xA0\x80"), conv_t::replacing,
        kAllOff, arg_t::none, kOk, Contains("\xED\xA0\x80", kReplacement)},
+      // friso takes a cut-off sequence's length from its lead byte; the word
+      // holds only the bytes that the text has, and its length counts them.
+      {"utf8_cut_off_3_byte_lead_strict", Utf8("a\xE0"), conv_t::strict, kAllOff, arg_t::none,
+       kUcs2WordsRefused, Words({"a", "\xE0"})},
+      {"utf8_cut_off_3_byte_lead_replacing", Utf8("a\xE0"), conv_t::replacing, kAllOff, arg_t::none,
+       kOk, WordsByOut({"a", "\xE0"}, {"a", kReplacement})},
+      {"utf8_byte_ff_at_end_strict", Utf8("x\xFF"), conv_t::strict, kAllOff, arg_t::none,
+       kUcs2WordsRefused, Words({"x", "\xFF"})},
+      {"utf8_byte_ff_at_end_replacing", Utf8("x\xFF"), conv_t::replacing, kAllOff, arg_t::none, kOk,
+       WordsByOut({"x", "\xFF"}, {"x", kReplacement})},
+      // friso reads C0 61 as one character and keeps only its first byte:
+      // bytes next to an ill-formed sequence may be lost, never invented.
+      {"utf8_lead_before_letter_strict", Utf8("\xC0\x61\xC1\x61"), conv_t::strict, kAllOff,
+       arg_t::none, kUcs2WordsRefused, PiecesOf("\xC0\x61\xC1\x61")},
+      {"utf8_lead_before_letter_replacing", Utf8("\xC0\x61\xC1\x61"), conv_t::replacing, kAllOff,
+       arg_t::none, kOk, PiecesOf("\xC0\x61\xC1\x61")},
+      // Distinct ill-formed words that repair to one UCS-2 word are one item,
+      // with both counts; also a repaired word and a U+FFFD of the text, with
+      // a well-formed word between them in the record's order.
+      {"utf8_ill_formed_twins_replacing", Utf8("\xF5\x80\x80\x80 \xF6\x80\x80\x80"),
+       conv_t::replacing, kAllOff, arg_t::none, kOk,
+       WordsByOut({"\xF5\x80\x80\x80", "\xF6\x80\x80\x80"},
+                  {Repeat(kReplacement, 4), Repeat(kReplacement, 4)})},
+      {"utf8_ill_formed_twins_strict", Utf8("\xF5\x80\x80\x80 \xF6\x80\x80\x80"), conv_t::strict,
+       kAllOff, arg_t::none, kUcs2WordsRefused, Words({"\xF5\x80\x80\x80", "\xF6\x80\x80\x80"})},
+      {"utf8_ill_formed_twins_counted_together",
+       Utf8("\xF5\x80\x80\x80，好，\xF6\x80\x80\x80\xF5\x80\x80\x80"), conv_t::replacing, kAllOff,
+       arg_t::none, kOk,
+       WordsByOut({"\xF5\x80\x80\x80", "，", "好", "，", "\xF6\x80\x80\x80", "\xF5\x80\x80\x80"},
+                  {Repeat(kReplacement, 4), "，", "好", "，", Repeat(kReplacement, 4),
+                   Repeat(kReplacement, 4)})},
+      {"utf8_replacement_and_repaired_byte", Utf8(kReplacement + "，😀，\xFF"), conv_t::replacing,
+       kAllOff, arg_t::none, kOk,
+       WordsByOut({kReplacement, "，", "😀", "，", "\xFF"},
+                  {kReplacement, "，", "😀", "，", kReplacement})},
 
       // Embedded NULs: the engine reads up to the first one.
       {"nul_inside", Both(std::string("中文\0abc", 10)), conv_t::strict, kAllOff, arg_t::none, kOk,
        Words({"中文"})},
       {"nul_first", Both(std::string("\0abc", 4)), conv_t::strict, kAllOff, arg_t::none, kNoWord,
        Anything()},
+      // The character before the NUL is the text's last, which the line
+      // joiner always keeps; friso makes a word of a line break.
+      {"line_break_before_nul", Both(std::string("a\n\0b", 4)), conv_t::strict, kAllOff,
+       arg_t::none, kOk, Words({"a", "\n"})},
+      {"lone_surrogate_after_nul_strict", Ucs2(Units(std::u16string(u"中文\0\xD800", 4))),
+       conv_t::strict, kAllOff, arg_t::none, kOk, Words({"中文"})},
+      // friso reads a cut-off sequence past the NUL: what follows it must not
+      // matter (the runner compares every such row with its cut).
+      {"nul_after_cut_off_sequence",
+       Utf8(std::string("a\xE0\0"
+                        "3",
+                        4)),
+       conv_t::replacing, kAllOff, arg_t::none, kOk,
+       WordsByOut({"a", "\xE0"}, {"a", kReplacement})},
+      {"nuls_after_cut_off_sequence", Utf8(std::string("a\xE0\0\0", 4)), conv_t::replacing, kAllOff,
+       arg_t::none, kOk, WordsByOut({"a", "\xE0"}, {"a", kReplacement})},
+      {"nul_after_byte_ff", Utf8(std::string("x\xFF\0abcdefgh", 11)), conv_t::strict, kAllOff,
+       arg_t::none, kUcs2WordsRefused, Words({"x", "\xFF"})},
+      {"nul_after_lead_then_han", Utf8(std::string("\xF0\0中文", 8)), conv_t::replacing, kAllOff,
+       arg_t::none, kOk, WordsByOut({"\xF0"}, {kReplacement})},
 
       // A byte-order mark alone is one character, and friso keeps it as a word.
       {"bom_alone_ucs2", Ucs2({0xFEFF}), conv_t::strict, kAllOff, arg_t::none, kOk,
@@ -344,6 +432,37 @@ std::string Word(encoding_t out, const void *word, uint32_t length) {
   return kavri_hardening::WordKey(out, word, length);
 }
 
+// Both calls of `road` on the first `cut` units of `text`, digested.
+kavri_hardening::digest_t CutDigest(const road_t &road, kavri_cwseg_handle_t *handle,
+                                    const kavri_cwseg_options_t *options, const void *text,
+                                    size_t cut) {
+  kavri_cwseg_rawword_t *items = nullptr;
+  uint64_t count = 0;
+  kavri_cwseg_wordfreq_list_t *list = nullptr;
+  const int32_t raw_rc = road.raw(handle, options, text, cut, &items, &count);
+  const int32_t freq_rc = road.freq(handle, options, text, cut, &list);
+  const kavri_hardening::digest_t digest =
+      kavri_hardening::Digest(road.out, raw_rc, items, count, freq_rc, list);
+  if (raw_rc == 0) road.recycle_raw(&items, count);
+  if (freq_rc == 0) road.recycle_freq(&list);
+  return digest;
+}
+
+// A UCS-2-word record against the UTF-8-word record of the same text.
+std::string Ucs2RecordAgainstUtf8(const road_t &road, kavri_cwseg_handle_t *handle,
+                                  const kavri_cwseg_options_t *options, const void *text,
+                                  uint64_t length, const kavri_cwseg_wordfreq_list_t &ucs2,
+                                  void *ctx) {
+  const road_t &sibling = kavri_hardening::Utf8WordsRoad(road);
+  kavri_cwseg_wordfreq_list_t *utf8 = nullptr;
+  if (sibling.freq(handle, options, text, length, &utf8) != 0) {
+    return std::string(sibling.freq_name) + " failed on the same text";
+  }
+  std::string bad = kavri_hardening::CheckUcs2RecordAgainstUtf8(ctx, &ucs2, utf8);
+  sibling.recycle_freq(&utf8);
+  return bad;
+}
+
 // Something the calls must leave alone when they refuse a non-NULL pointer.
 kavri_cwseg_rawword_t g_host_items[1];
 kavri_cwseg_wordfreq_list_t g_host_list;
@@ -351,7 +470,8 @@ constexpr uint64_t kHostCount = 0xC0FFEE;
 
 void BadInputTest::RunRoad(const road_t &road, const row_t &row, const void *text,
                            uint64_t length) {
-  kavri_cwseg_handle_t *handle = row.conv == conv_t::replacing ? replacing_ : strict_;
+  kavri_cwseg_handle_t *const conv_handle = row.conv == conv_t::replacing ? replacing_ : strict_;
+  kavri_cwseg_handle_t *handle = row.arg == arg_t::null_handle ? nullptr : conv_handle;
   const kavri_cwseg_options_t *options = row.options ? &*row.options : nullptr;
   const void *call_text = row.arg == arg_t::null_text ? nullptr : text;
   const uint64_t call_length = row.arg == arg_t::zero_length ? 0 : length;
@@ -400,6 +520,12 @@ void BadInputTest::RunRoad(const road_t &road, const row_t &row, const void *tex
         o.freqs.push_back(list->items[i].freq);
       }
       EXPECT_EQ(row.check(o), "") << road.freq_name;
+      if (road.out == encoding_t::ucs2) {
+        EXPECT_EQ(Ucs2RecordAgainstUtf8(road, conv_handle, options, call_text, call_length, *list,
+                                        row.conv == conv_t::replacing ? replacing_ctx_ : nullptr),
+                  "")
+            << road.freq_name;
+      }
     }
     if (row.arg == arg_t::none) {
       EXPECT_EQ(kavri_hardening::CheckAgreement(road.out, raw_rc, items, count, freq_rc, list,
@@ -407,6 +533,16 @@ void BadInputTest::RunRoad(const road_t &road, const row_t &row, const void *tex
                 "")
           << road.raw_name << " / " << road.freq_name;
     }
+  }
+
+  // Nothing after the first NUL matters.
+  const size_t cut = kavri_hardening::FirstNul(road.in, text, length);
+  if (row.arg == arg_t::none && cut != 0 && cut < length) {
+    const kavri_hardening::digest_t whole =
+        kavri_hardening::Digest(road.out, raw_rc, items, count, freq_rc, list);
+    EXPECT_EQ(CutDigest(road, handle, options, text, cut), whole)
+        << road.raw_name << " / " << road.freq_name << ": the text and its cut at the first NUL"
+        << " give different words";
   }
 
   if (raw_rc == 0) {

@@ -16,10 +16,11 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../support/test_codec.h"
-
+#include "kavri_cscvt.h"
 #include "kavri_cwseg.h"
 #include "kavri_cwseg_normalizer.h"
 
@@ -84,9 +85,10 @@ inline bool IsWellFormedUtf16(const uint16_t *s, size_t n) {
 // What the engine sees
 // ---------------------------------------------------------------------------
 
-// UCS-2 host text as the library prepares it: swapped when it starts with
-// 0xFFFE, then normalised.
+// UCS-2 host text as the library prepares it: cut at its first 0 unit,
+// swapped when it starts with 0xFFFE, then normalised.
 inline std::vector<uint16_t> PreparedUcs2(const uint16_t *text, size_t n) {
+  n = static_cast<size_t>(std::find(text, text + n, uint16_t{0}) - text);
   std::vector<uint16_t> source(text, text + n);
   if (n != 0 && source[0] == 0xFFFE) {
     for (uint16_t &unit : source) unit = static_cast<uint16_t>((unit << 8) | (unit >> 8));
@@ -96,11 +98,12 @@ inline std::vector<uint16_t> PreparedUcs2(const uint16_t *text, size_t n) {
   return work;
 }
 
-// UTF-8 host text as the engine reads it: normalised, up to its first NUL.
+// UTF-8 host text as the engine reads it: cut at its first NUL, normalised.
 inline std::string PreparedUtf8(const char *text, size_t n) {
+  n = strnlen(text, n);
   std::vector<char> work;
   if (n != 0) kavri_cwseg_normalizer_t<char>::Normalizing(text, n, work);
-  return std::string(work.data(), strnlen(work.data(), work.size()));
+  return std::string(work.begin(), work.end());
 }
 
 // Whether the UTF-16 host text converts at all with a strict context: the
@@ -123,10 +126,11 @@ inline bool EngineTextWellFormed(encoding_t in, const void *text, size_t n) {
 // Words
 // ---------------------------------------------------------------------------
 
-// A word as comparable UTF-8 bytes: UTF-8 words up to their NUL (that is how
-// the engine orders and counts them), UCS-2 words converted.
+// A word as comparable UTF-8 bytes: UTF-8 words as they stand, UCS-2 words
+// converted (the tests' codec is one to one on the well-formed UTF-16 that
+// every UCS-2 word must be).
 inline std::string WordKey(encoding_t out, const void *word, uint32_t length) {
-  if (out == encoding_t::utf8) return std::string(static_cast<const char *>(word));
+  if (out == encoding_t::utf8) return std::string(static_cast<const char *>(word), length);
   return kavri_test::Utf8Of(static_cast<const uint16_t *>(word), length);
 }
 
@@ -164,13 +168,18 @@ inline std::string CheckWord(encoding_t out, const void *word, uint32_t length, 
   if (out == encoding_t::utf8) {
     const auto *bytes = static_cast<const unsigned char *>(word);
     if (bytes[length] != 0) return where + ": UTF-8 word not NUL-terminated at its length";
-    const size_t text_len = std::strlen(static_cast<const char *>(word));
-    if (well_formed && text_len != length) return where + ": NUL inside a well-formed word";
+    // Whatever friso read: the length counts text, never padding.
+    if (std::strlen(static_cast<const char *>(word)) != length) {
+      return where + ": the word's length holds a NUL";
+    }
     if (well_formed && !IsWellFormedUtf8(bytes, length)) return where + ": ill-formed UTF-8";
-    if (OptionsDrop(options, bytes, text_len)) return where + ": word kept against the options";
+    if (OptionsDrop(options, bytes, length)) return where + ": word kept against the options";
   } else {
     const auto *units = static_cast<const uint16_t *>(word);
     if (units[length] != 0) return where + ": UCS-2 word not terminated at its length";
+    if (std::find(units, units + length, uint16_t{0}) != units + length) {
+      return where + ": the word's length holds a NUL";
+    }
     // Strict conversion refuses ill-formed words, replacing conversion
     // repairs them: a UCS-2 word that reached the host is always well-formed.
     if (!IsWellFormedUtf16(units, length)) return where + ": ill-formed UTF-16";
@@ -202,6 +211,7 @@ inline std::string CheckFrequencies(encoding_t out, const kavri_cwseg_wordfreq_l
   if ((list->count == 0) != (list->items == nullptr)) return "freq: count 0 <=> items NULL broken";
   uint32_t max = 0, sum = 0;
   std::string previous;
+  std::map<std::string, uint32_t> seen;  // word -> its item
   for (uint32_t i = 0; i < list->count; ++i) {
     const kavri_cwseg_wordfreq_t &item = list->items[i];
     const std::string where = "freq item " + std::to_string(i);
@@ -210,10 +220,14 @@ inline std::string CheckFrequencies(encoding_t out, const kavri_cwseg_wordfreq_l
     if (item.freq == 0) return where + ": freq 0";
     max = std::max(max, item.freq);
     sum += item.freq;  // modulo 2^32, as the record counts
-    // Distinct ill-formed words may convert to the same U+FFFD words, so the
-    // order is only checked where every word is what the engine produced.
+    const std::string key = WordKey(out, item.word, item.length);
+    const auto twin = seen.emplace(key, i);
+    if (!twin.second) {
+      return where + ": equal to item " + std::to_string(twin.first->second);
+    }
+    // Repaired UCS-2 words stand where the engine's UTF-8 word stood, which
+    // they do not show; the order is checked where the words are the engine's.
     if (out == encoding_t::utf8 || well_formed) {
-      const std::string key = WordKey(out, item.word, item.length);
       // std::string compares as unsigned char.
       if (i != 0 && !(previous < key)) return where + ": not strictly ascending";
       previous = key;
@@ -240,9 +254,10 @@ inline std::string CheckAgreement(encoding_t out, int32_t raw_rc,
   // sum_freq counts modulo 2^32.
   if (static_cast<uint32_t>(count) != list->sum_freq) return "agreement: raw count is not sum_freq";
 
-  // Repaired words (U+FFFD) say nothing about which engine word they came
-  // from, so only the totals are compared for them.
-  if (out == encoding_t::ucs2 && !well_formed) return {};
+  // A repaired word (U+FFFD) may stand for several engine words, whose
+  // item takes the pos of the first of them in the record's order, not
+  // necessarily of the first occurrence.
+  const bool pos_of_first_occurrence = out == encoding_t::utf8 || well_formed;
 
   // Occurrences and first part-of-speech per word, as the raw call saw them.
   struct seen_t {
@@ -260,9 +275,110 @@ inline std::string CheckAgreement(encoding_t out, int32_t raw_rc,
     const auto raw = raw_words.find(WordKey(out, item.word, item.length));
     if (raw == raw_words.end()) return "agreement: a counted word is not among the raw words";
     if (raw->second.occurrences != item.freq) return "agreement: freq differs from occurrences";
-    if (raw->second.first_pos != item.pos) return "agreement: pos is not the first occurrence's";
+    if (pos_of_first_occurrence && raw->second.first_pos != item.pos) {
+      return "agreement: pos is not the first occurrence's";
+    }
   }
   return {};
+}
+
+// A UCS-2-word frequency record against the UTF-8-word record of the same
+// text, options and converter context `ctx`: its items must be those of the
+// UTF-8 record, in that order, each word converted with `ctx`, where items
+// whose converted words are equal are one item, standing where the first of
+// them stood, with its pos and the sum of their counts.
+inline std::string CheckUcs2RecordAgainstUtf8(void *ctx, const kavri_cwseg_wordfreq_list_t *ucs2,
+                                              const kavri_cwseg_wordfreq_list_t *utf8) {
+  struct item_t {
+    std::u16string word;
+    uint32_t pos, freq;
+  };
+  std::vector<item_t> expected;
+  std::map<std::u16string, size_t> where;  // converted word -> its expected item
+  for (uint32_t i = 0; i < utf8->count; ++i) {
+    const kavri_cwseg_wordfreq_t &item = utf8->items[i];
+    uint16_t *units = nullptr;
+    uint64_t length = 0;
+    if (kavri_cscvt_utf8_to_unicode(ctx, static_cast<const char *>(item.word), item.length, &units,
+                                    &length) != 0) {
+      return "ucs2 record: a UTF-8 item's word does not convert, yet the call succeeded";
+    }
+    std::u16string word(units, units + length);
+    kavri_cscvt_dest_recycle(&units);
+    const auto found = where.emplace(word, expected.size());
+    if (found.second) {
+      expected.push_back({std::move(word), item.pos, item.freq});
+    } else {
+      expected[found.first->second].freq += item.freq;
+    }
+  }
+  if (ucs2->count != expected.size()) return "ucs2 record: count is not that of the merged items";
+  uint32_t max = 0;
+  for (uint32_t i = 0; i < ucs2->count; ++i) {
+    const kavri_cwseg_wordfreq_t &item = ucs2->items[i];
+    const uint16_t *units = static_cast<const uint16_t *>(item.word);
+    const std::string at = "ucs2 record item " + std::to_string(i);
+    if (std::u16string(units, units + item.length) != expected[i].word) {
+      return at + ": not the word of the UTF-8 record's item in this place";
+    }
+    if (item.pos != expected[i].pos) return at + ": pos is not the first merged item's";
+    if (item.freq != expected[i].freq) return at + ": freq is not the merged items' sum";
+    max = std::max(max, item.freq);
+  }
+  if (ucs2->max_freq != max || ucs2->sum_freq != utf8->sum_freq) {
+    return "ucs2 record: max_freq or sum_freq differs from the merged items'";
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Comparing two calls
+// ---------------------------------------------------------------------------
+
+// What a raw and a word-frequency call of one road gave, in a form that two
+// texts can be compared by: return codes, words (as WordKey) with their pos,
+// and the record's totals.
+struct digest_t {
+  int32_t raw_rc = -1;
+  std::vector<std::pair<std::string, uint32_t>> raw;  // word, pos
+  int32_t freq_rc = -1;
+  std::vector<std::pair<std::string, uint32_t>> freq;  // word, freq
+  uint32_t max_freq = 0, sum_freq = 0;
+
+  bool operator==(const digest_t &o) const {
+    return raw_rc == o.raw_rc && raw == o.raw && freq_rc == o.freq_rc && freq == o.freq &&
+           max_freq == o.max_freq && sum_freq == o.sum_freq;
+  }
+};
+
+inline digest_t Digest(encoding_t out, int32_t raw_rc, const kavri_cwseg_rawword_t *items,
+                       uint64_t count, int32_t freq_rc, const kavri_cwseg_wordfreq_list_t *list) {
+  digest_t d;
+  d.raw_rc = raw_rc;
+  for (uint64_t i = 0; raw_rc == 0 && i < count; ++i) {
+    d.raw.emplace_back(WordKey(out, items[i].word, items[i].length), items[i].pos);
+  }
+  d.freq_rc = freq_rc;
+  if (freq_rc == 0) {
+    for (uint32_t i = 0; i < list->count; ++i) {
+      d.freq.emplace_back(WordKey(out, list->items[i].word, list->items[i].length),
+                          list->items[i].freq);
+    }
+    d.max_freq = list->max_freq;
+    d.sum_freq = list->sum_freq;
+  }
+  return d;
+}
+
+// Where a text is cut at its first NUL (a NUL byte of UTF-8 text, a 0 unit of
+// UCS-2 text): the number of units before it, or n when there is none.
+inline size_t FirstNul(encoding_t in, const void *text, size_t n) {
+  if (in == encoding_t::utf8) {
+    const char *bytes = static_cast<const char *>(text);
+    return static_cast<size_t>(std::find(bytes, bytes + n, '\0') - bytes);
+  }
+  const uint16_t *units = static_cast<const uint16_t *>(text);
+  return static_cast<size_t>(std::find(units, units + n, uint16_t{0}) - units);
 }
 
 }  // namespace kavri_hardening

@@ -66,6 +66,14 @@ inline constexpr road_t kRoads[] = {
 };
 inline constexpr size_t kRoadCount = std::size(kRoads);
 
+// The road that takes the same text as `road` and gives UTF-8 words.
+inline const road_t &Utf8WordsRoad(const road_t &road) {
+  for (const road_t &other : kRoads) {
+    if (other.in == road.in && other.out == encoding_t::utf8) return other;
+  }
+  return road;  // not reached: every text encoding has such a road
+}
+
 }  // namespace kavri_hardening
 
 #endif  // KAVRI_HARDENING_SEGMENT_ROADS_H

@@ -1,8 +1,11 @@
 #!/bin/sh
-# Installs the build tree into a fresh prefix and uses it as a host would:
-# checks what is installed, builds tests/install/host.c once through
-# pkg-config and once through find_package(kavri-cwseg), runs both, and runs
-# the installed cwseg with its default (installed) configuration.
+# Installs the build tree into a fresh prefix outside the system's
+# directories and uses it as a host would, never with LD_LIBRARY_PATH:
+# checks what is installed and the run paths, checks that the README's host
+# and CMake project are tests/install/host.c and cmake-host/CMakeLists.txt,
+# builds that host with the README's own pkg-config and CMake commands and
+# with a plain cc line, runs them, and runs the installed cwseg with its
+# default configuration, a moved one, and from a moved prefix.
 #
 # usage: install_test.sh BUILD_DIR SOURCE_DIR CC CMAKE PKG_CONFIG LIBDIR INCLUDEDIR BINDIR DATADIR MANDIR
 set -u
@@ -10,10 +13,16 @@ build=$1 here=$2 cc=$3 cmake=$4 pkg_config=$5
 libdir=$6 includedir=$7 bindir=$8 datadir=$9
 shift 9
 mandir=$1
+readme=$here/../../README.md
+
+# Everything below must find its libraries by itself.
+unset LD_LIBRARY_PATH
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-prefix=$tmp/prefix
+# The README's prefix, under a home of the test's own.
+home=$tmp/home
+prefix=$home/.local
 passed=0 failed=0
 
 ok() { passed=$((passed + 1)); echo "ok - $1"; rm -f "$tmp/log"; }
@@ -94,53 +103,121 @@ else
   ok "CMake package names no PkgConfig:: target"
 fi
 
-export LD_LIBRARY_PATH="$lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+# Run paths: the libraries find each other beside themselves, cwseg finds
+# them from its own directory, in any prefix.
+lib_from_bin=$(realpath -m --relative-to="$prefix/$bindir" "$prefix/$libdir")
+while read -r file want; do
+  got=$(readelf -d "$prefix/$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  if [ "$got" = "$want" ]; then
+    ok "run path of $file is $want"
+  else
+    echo "RUNPATH: '$got'" >"$tmp/log"
+    not_ok "run path of $file is $want"
+  fi
+done <<EOF_RUNPATHS
+$libdir/libkavri_cwseg.so.1.0.0 \$ORIGIN
+$libdir/libkavri_charconv.so.1.0.0 \$ORIGIN
+$bindir/cwseg \$ORIGIN/$lib_from_bin
+EOF_RUNPATHS
+if grep -q 'INTERFACE_LINK_LIBRARIES "kavri::charconv"' "$lib"/cmake/kavri-cwseg/kavri-cwseg-targets.cmake; then
+  ok "kavri::cwseg carries kavri::charconv in its interface"
+else
+  not_ok "kavri::cwseg carries kavri::charconv in its interface"
+fi
 
-# The words of host.c's sentence that both hosts must print.
+# readme_block LANG N: the Nth block fenced as LANG in the README's section
+# "Using the library from C".
+readme_block() {
+  awk -v fence="\`\`\`$1" -v want="$2" '
+    /^## / { in_section = ($0 == "## Using the library from C") }
+    in_section && !grab && $0 == fence { if (++n == want) { grab = 1; next } }
+    grab && $0 == "```" { exit }
+    grab { print }' "$readme"
+}
+readme_block c 1 >"$tmp/readme-host.c"
+if [ -s "$tmp/readme-host.c" ] && diff -u "$here/host.c" "$tmp/readme-host.c" >"$tmp/log"; then
+  ok "the README's host is tests/install/host.c"
+else
+  not_ok "the README's host is tests/install/host.c"
+fi
+readme_block cmake 1 >"$tmp/readme-cmake.txt"
+if [ -s "$tmp/readme-cmake.txt" ] &&
+   diff -u "$here/cmake-host/CMakeLists.txt" "$tmp/readme-cmake.txt" >"$tmp/log"; then
+  ok "the README's CMake project is tests/install/cmake-host/CMakeLists.txt"
+else
+  not_ok "the README's CMake project is tests/install/cmake-host/CMakeLists.txt"
+fi
+
+# The words of host.c's sentence that every host must print.
 expect_host_output() {
   expect "$1 prints words in order" "$2" "word 图书馆"
   expect "$1 counts a repeated word" "$2" "freq 讲座 2"
   expect "$1 reports the largest frequency" "$2" "sum 16 max 2"
 }
 
-# A host built with pkg-config.
-pc() { PKG_CONFIG_PATH="$lib/pkgconfig" "$pkg_config" "$@"; }
-conf_dir=$(pc --variable=confdir kavri-cwseg)
-# shellcheck disable=SC2046 # the flags are meant to split
-check "cc host.c \$(pkg-config --cflags --libs kavri-cwseg)" \
-  "$cc" -o "$tmp/pc-host" "$here/host.c" $(pc --cflags --libs kavri-cwseg)
-if "$tmp/pc-host" "$conf_dir" >"$tmp/pc-host.out" 2>&1; then
-  ok "pkg-config host runs with confdir $conf_dir"
-  expect_host_output "pkg-config host" "$tmp/pc-host.out"
+# The README's commands run as they stand, in a directory that holds host.c
+# (and the CMake project), with HOME the test's and this build's compiler,
+# pkg-config and cmake first in PATH.
+mkdir -p "$tmp/tools"
+ln -s "$cc" "$tmp/tools/cc"
+ln -s "$pkg_config" "$tmp/tools/pkg-config"
+ln -s "$cmake" "$tmp/tools/cmake"
+# run_readme NAME DIR BLOCK: runs the README's shell block BLOCK in DIR.
+run_readme() {
+  readme_block sh "$3" >"$2/commands.sh"
+  (cd "$2" && HOME=$home PATH="$tmp/tools:$PATH" CC=$cc sh -e ./commands.sh) \
+    >"$2/out" 2>&1
+}
+
+mkdir -p "$tmp/pc-host"
+cp "$here/host.c" "$tmp/pc-host/"
+if run_readme "pkg-config host" "$tmp/pc-host" 1; then
+  ok "the README's pkg-config commands build and run the host"
+  expect_host_output "pkg-config host" "$tmp/pc-host/out"
 else
-  cp "$tmp/pc-host.out" "$tmp/log"
-  not_ok "pkg-config host runs with confdir $conf_dir"
+  cat "$tmp/pc-host/commands.sh" "$tmp/pc-host/out" >"$tmp/log"
+  not_ok "the README's pkg-config commands build and run the host"
+fi
+
+# A host that links only the segmentation library finds the converter
+# library through the installed run path: at link time (the linker also
+# searches a -rpath, so the first line has none) and at run time.
+check "cc host.c -L\$P/lib -lkavri_cwseg links" \
+  "$cc" -o "$tmp/plain-host-linked" "$here/host.c" -I"$prefix/$includedir" -L"$lib" -lkavri_cwseg
+check "cc host.c -L\$P/lib -lkavri_cwseg -Wl,-rpath,\$P/lib links" \
+  "$cc" -o "$tmp/plain-host" "$here/host.c" -I"$prefix/$includedir" -L"$lib" -lkavri_cwseg \
+  -Wl,-rpath,"$lib"
+conf_dir=$(PKG_CONFIG_PATH="$lib/pkgconfig" "$pkg_config" --variable=confdir kavri-cwseg)
+if "$tmp/plain-host" "$conf_dir" >"$tmp/plain-host.out" 2>&1; then
+  ok "the plain host runs with confdir $conf_dir"
+  expect_host_output "plain host" "$tmp/plain-host.out"
+else
+  cp "$tmp/plain-host.out" "$tmp/log"
+  not_ok "the plain host runs with confdir $conf_dir"
 fi
 
 # The same host on a configuration that the installed cwseg made with a user
 # word that friso would split (市|图书馆).
 printf '市图书馆\n' >"$tmp/user.dict"
 if "$prefix/$bindir/cwseg" --make-config "$tmp/made" --user-dict "$tmp/user.dict" >"$tmp/log" 2>&1 &&
-   "$tmp/pc-host" "$tmp/made/" >"$tmp/made-host.out" 2>&1; then
-  ok "pkg-config host runs on a configuration made by cwseg --make-config"
+   "$tmp/pc-host/host" "$tmp/made/" >"$tmp/made-host.out" 2>&1; then
+  ok "the host runs on a configuration made by cwseg --make-config"
   expect "the made configuration gives the user word" "$tmp/made-host.out" "word 市图书馆"
 else
   cat "$tmp/made-host.out" >>"$tmp/log" 2>/dev/null
-  not_ok "pkg-config host runs on a configuration made by cwseg --make-config"
+  not_ok "the host runs on a configuration made by cwseg --make-config"
 fi
 
-# A host built with find_package(kavri-cwseg); it takes the configuration
-# directory from the package.
-check "find_package(kavri-cwseg) configures" \
-  "$cmake" -S "$here/cmake-host" -B "$tmp/cmake-host" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_C_COMPILER="$cc"
-check "find_package(kavri-cwseg) host builds" "$cmake" --build "$tmp/cmake-host"
-if "$tmp/cmake-host/host" >"$tmp/cmake-host.out" 2>&1; then
-  ok "find_package host runs with KAVRI_CWSEG_CONF_DIR"
-  expect_host_output "find_package host" "$tmp/cmake-host.out"
+# The README's CMake project: find_package(kavri-cwseg), kavri::cwseg only,
+# the configuration directory from KAVRI_CWSEG_CONF_DIR.
+mkdir -p "$tmp/cmake-host"
+cp "$here/host.c" "$here/cmake-host/CMakeLists.txt" "$tmp/cmake-host/"
+if run_readme "find_package host" "$tmp/cmake-host" 2; then
+  ok "the README's CMake commands build and run the host"
+  expect_host_output "find_package host" "$tmp/cmake-host/out"
 else
-  cp "$tmp/cmake-host.out" "$tmp/log"
-  not_ok "find_package host runs with KAVRI_CWSEG_CONF_DIR"
+  cat "$tmp/cmake-host/commands.sh" "$tmp/cmake-host/out" >"$tmp/log"
+  not_ok "the README's CMake commands build and run the host"
 fi
 
 # The installed cwseg finds the installed configuration by itself.
@@ -174,6 +251,16 @@ if command -v groff >/dev/null; then
   # groff reports problems as warnings, with exit status 0.
   check "installed manual page formats without warnings" \
     sh -c '! groff -man -ww -z "$1" 2>&1 | grep .' sh "$prefix/$mandir/man1/cwseg.1"
+fi
+
+# The whole prefix moved elsewhere still runs: its run paths are relative.
+mv "$prefix" "$tmp/moved-prefix"
+if "$tmp/moved-prefix/$bindir/cwseg" --raw "$tmp/in.txt" >"$tmp/moved-prefix.out" 2>&1; then
+  ok "cwseg of a moved prefix runs with its own configuration"
+  expect "cwseg of a moved prefix segments" "$tmp/moved-prefix.out" "  0  讲座"
+else
+  cp "$tmp/moved-prefix.out" "$tmp/log"
+  not_ok "cwseg of a moved prefix runs with its own configuration"
 fi
 
 finish

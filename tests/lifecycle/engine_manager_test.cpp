@@ -1,7 +1,7 @@
 // The engine manager, the holder and the friso algorithm object as the
 // lifecycle sees them: readiness, what a release takes with
 // it, and the two convenience operations Segment and RawSegment.
-// Every scenario that builds a singleton runs in a forked child.
+// Every scenario that builds a singleton runs in a fresh process (RunInChild).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // kavri_cwseg_init and kavri_cwseg_destroy: arguments,
 // the one load of friso.ini, the joining of the directory and the file name,
 // and the engine that every handle shares.
-// Every scenario that needs an engine not yet built runs in a forked child.
+// Every scenario that needs an engine not yet built runs in a fresh process
+// (RunInChild).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -41,17 +41,24 @@ kavri_cwseg_handle_t *FakeHandle() {
 
 // Builds, under `base`, nested directories whose full path, with its trailing
 // separator, is exactly `length` characters long, and returns that path.
+// Where the platform cannot open so long a path, only the path is made.
 std::string MakeDirOfLength(const std::string &base, size_t length) {
-  MakeDir(base);
+  const bool make = OpensLongPaths();
+  if (make) MakeDir(base);
   std::string path = base + "/";
   while (path.size() < length) {
     const size_t rest = length - path.size();  // room for "name/"
     const size_t name = rest <= 201 ? rest - 1 : 100;
     path.append(name, 'a');
-    MakeDir(path);
+    if (make) MakeDir(path);
     path += '/';
   }
   return path;
+}
+
+// Writes the default friso.ini where the platform can open it.
+void CopyConfIfOpenable(const std::string &to) {
+  if (OpensLongPaths()) CopyConfFile(to);
 }
 
 class InitLifecycle : public ::testing::Test {
@@ -134,12 +141,14 @@ TEST_F(InitLifecycle, DirectoryStringIsJoinedUnchanged) {
   MakeDir(t + "/cwd");
   CopyConfFile(t + "/cwd/friso.ini");
   // 1014 characters: "<dir>friso.ini" and its NUL just fill 1024.
+  // On Windows friso's fopen cannot open it (MAX_PATH): the path still
+  // reaches friso whole, and the load fails.
   const std::string fits = MakeDirOfLength(t + "/fit", 1014);
-  CopyConfFile(fits + "friso.ini");
+  CopyConfIfOpenable(fits + "friso.ini");
   // 1015 characters: refused.  "friso.in" is what a cut path would name.
   const std::string too_long = MakeDirOfLength(t + "/long", 1015);
-  CopyConfFile(too_long + "friso.ini");
-  CopyConfFile(too_long + "friso.in");
+  CopyConfIfOpenable(too_long + "friso.ini");
+  CopyConfIfOpenable(too_long + "friso.in");
   // A friso.ini whose lex_dir names no folder: friso only warns.
   MakeDir(t + "/nolex");
   CopyConfFile(t + "/nolex/friso.ini", t + "/nolex/missing/");
@@ -166,7 +175,7 @@ TEST_F(InitLifecycle, DirectoryStringIsJoinedUnchanged) {
       {"no separator, file only inside the dir", t + "/xyz", "", -1, t + "/xyzfriso.ini"},
       {"empty string, cwd holds friso.ini", "", t + "/cwd", 0, "friso.ini"},
       {"empty string, cwd without friso.ini", "", EmptyDir(), -1, "friso.ini"},
-      {"1014 characters", fits, "", 0, fits + "friso.ini"},
+      {"1014 characters", fits, "", OpensLongPaths() ? 0 : -1, fits + "friso.ini"},
       {"1015 characters", too_long, "", -1, ""},
       {"lex_dir names a missing folder", t + "/nolex/", "", -1, t + "/nolex/friso.ini"},
       {"lexicon of one word", t + "/smalllex/", "", 0, t + "/smalllex/friso.ini"},
@@ -179,7 +188,8 @@ TEST_F(InitLifecycle, DirectoryStringIsJoinedUnchanged) {
         [&c] {
           ResetLoadCounter();
           if (!c.cwd.empty()) {
-            ASSERT_EQ(chdir(c.cwd.c_str()), 0) << c.cwd;
+            ChangeDir(c.cwd);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure());
           }
           kavri_cwseg_handle_t *handle = nullptr;
           EXPECT_EQ(kavri_cwseg_init(c.dir.c_str(), nullptr, &handle), c.expect);

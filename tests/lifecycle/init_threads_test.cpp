@@ -1,8 +1,8 @@
 // Many threads in kavri_cwseg_init at once: one
 // manager, one friso singleton, one load of friso.ini, and results that agree
 // with each other whichever caller came first.
-// Each scenario runs in a forked child (a fresh engine); the child is
-// single-threaded when forked, which ThreadSanitizer supports.
+// Each scenario runs in a fresh process (a fresh engine); on POSIX a forked
+// child, single-threaded when forked, which ThreadSanitizer supports.
 #include <gtest/gtest.h>
 
 #include <condition_variable>

@@ -1,23 +1,33 @@
+// The portable part of the lifecycle helpers; the process start and the
+// lookup of friso's own functions are in lifecycle_process_<platform>.cpp.
 #include "lifecycle_support.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <mutex>
+#include <random>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+// The stand-ins replace friso's functions for the library's static copy
+// linked into the test: on ELF by interposition, which needs them in the
+// dynamic symbol table; on Windows by the linker, which takes a definition
+// in an object before the import library's.
+#if defined(_WIN32)
+#define LIFECYCLE_STAND_IN extern "C"
+#else
+#define LIFECYCLE_STAND_IN extern "C" __attribute__((visibility("default")))
+#endif
 
 // ---------------------------------------------------------------------------
 // The stand-in for friso's loader
@@ -33,15 +43,14 @@ char g_first_path[4096];
 using load_fn = int (*)(friso_t, friso_config_t, fstring);
 
 load_fn RealLoad() {
-  static const load_fn real = reinterpret_cast<load_fn>(dlsym(RTLD_NEXT, "friso_init_from_ifile"));
+  static const load_fn real =
+      reinterpret_cast<load_fn>(lifecycle::RealFrisoFunction("friso_init_from_ifile"));
   return real;
 }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int friso_init_from_ifile(friso_t friso,
-                                                                            friso_config_t config,
-                                                                            fstring path) {
+LIFECYCLE_STAND_IN int friso_init_from_ifile(friso_t friso, friso_config_t config, fstring path) {
   if (g_load_calls.fetch_add(1, std::memory_order_acq_rel) == 0) {
     std::snprintf(g_first_path, sizeof g_first_path, "%s", path);
   }
@@ -49,7 +58,7 @@ extern "C" __attribute__((visibility("default"))) int friso_init_from_ifile(fris
   if (real == nullptr) {
     std::fprintf(stdout, "lifecycle: friso's friso_init_from_ifile not found\n");
     std::fflush(stdout);
-    _exit(4);
+    lifecycle::EndChild(4);
   }
   const int result = real(friso, config, path);
   const int forced = g_forced_result.load(std::memory_order_acquire);
@@ -62,13 +71,13 @@ using new_fn = friso_t (*)();
 }  // namespace
 
 // friso_new, forwarded, or NULL as friso gives when it cannot allocate.
-extern "C" __attribute__((visibility("default"))) friso_t friso_new() {
+LIFECYCLE_STAND_IN friso_t friso_new() {
   if (g_fail_friso_new.load(std::memory_order_acquire)) return nullptr;
-  static const new_fn real = reinterpret_cast<new_fn>(dlsym(RTLD_NEXT, "friso_new"));
+  static const new_fn real = reinterpret_cast<new_fn>(lifecycle::RealFrisoFunction("friso_new"));
   if (real == nullptr) {
     std::fprintf(stdout, "lifecycle: friso's friso_new not found\n");
     std::fflush(stdout);
-    _exit(4);
+    lifecycle::EndChild(4);
   }
   return real();
 }
@@ -90,17 +99,6 @@ void ClearForcedLoadResult() { g_forced_result.store(INT_MIN, std::memory_order_
 // Children
 // ---------------------------------------------------------------------------
 
-std::string child_outcome_t::Describe() const {
-  std::ostringstream out;
-  if (exited) {
-    out << "child exited with status " << code;
-  } else {
-    out << "child ended by signal " << signal << " (" << strsignal(signal) << ")";
-  }
-  out << "; its standard error: \"" << err << "\"";
-  return out.str();
-}
-
 namespace {
 
 // The number of failed assertions recorded so far in the running test.
@@ -115,70 +113,48 @@ int FailedParts() {
   return failed;
 }
 
-std::string ReadAll(int fd) {
-  std::string text;
-  if (lseek(fd, 0, SEEK_SET) < 0) return text;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-  return text;
-}
-
 }  // namespace
 
-child_outcome_t RunChild(const std::function<void()> &body, unsigned timeout_s) {
-  child_outcome_t outcome;
-  std::FILE *err_file = std::tmpfile();
-  if (err_file == nullptr) {
-    ADD_FAILURE() << "tmpfile: " << std::strerror(errno);
-    return outcome;
+int RunBodyInChild(const std::function<void()> &body) {
+  const int failed_before = FailedParts();
+  int code = 0;
+  try {
+    body();
+  } catch (const std::exception &e) {
+    std::fprintf(stdout, "child: uncaught exception: %s\n", e.what());
+    code = 3;
+  } catch (...) {
+    std::fprintf(stdout, "child: uncaught exception\n");
+    code = 3;
   }
-  const int err_fd = fileno(err_file);
-  std::fflush(nullptr);  // nothing buffered may be written twice
-  const pid_t pid = fork();
-  if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    std::fclose(err_file);
-    return outcome;
+  if (code == 0 && FailedParts() != failed_before) {
+    std::fprintf(stdout, "child: %d assertion(s) failed\n", FailedParts() - failed_before);
+    code = 2;
   }
-  if (pid == 0) {
-    alarm(timeout_s);
-    dup2(err_fd, STDERR_FILENO);
-    const int failed_before = FailedParts();
-    int code = 0;
-    try {
-      body();
-    } catch (const std::exception &e) {
-      std::fprintf(stdout, "child: uncaught exception: %s\n", e.what());
-      code = 3;
-    } catch (...) {
-      std::fprintf(stdout, "child: uncaught exception\n");
-      code = 3;
-    }
-    if (code == 0 && FailedParts() != failed_before) {
-      std::fprintf(stdout, "child: %d assertion(s) failed\n", FailedParts() - failed_before);
-      code = 2;
-    }
-    std::fflush(nullptr);
-    _exit(code);  // no exit handlers: they belong to the parent
+  std::fflush(nullptr);
+  return code;
+}
+
+namespace {
+// The temporary directories that this process made and has not removed yet;
+// a child that ends without unwinding removes its own (a forked child finds
+// its parent's here too, and leaves them alone).
+std::mutex g_temp_dirs_mutex;
+std::vector<std::pair<std::string, unsigned long>> g_temp_dirs;
+
+void RemoveOwnTempDirs() {
+  std::lock_guard<std::mutex> lock(g_temp_dirs_mutex);
+  for (const auto &[path, owner] : g_temp_dirs) {
+    std::error_code ignored;
+    if (owner == ProcessId()) std::filesystem::remove_all(path, ignored);
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      ADD_FAILURE() << "waitpid: " << std::strerror(errno);
-      std::fclose(err_file);
-      return outcome;
-    }
-  }
-  outcome.exited = WIFEXITED(status);
-  if (outcome.exited) {
-    outcome.code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    outcome.signal = WTERMSIG(status);
-  }
-  outcome.err = ReadAll(err_fd);
-  std::fclose(err_file);
-  return outcome;
+}
+}  // namespace
+
+void EndChild(int code) {
+  RemoveOwnTempDirs();
+  std::fflush(nullptr);
+  std::_Exit(code);  // no exit handlers: they belong to the parent
 }
 
 bool SanitizerReported(const std::string &err) {
@@ -207,20 +183,39 @@ void RunInChild(const std::function<void()> &body, bool quiet_stderr) {
 std::string ConfDir() { return KAVRI_CONF_DIR; }
 std::string ConfFile() { return ConfDir() + "friso.ini"; }
 
-temp_dir_t::temp_dir_t() : owner_pid_(getpid()) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "kavri_lifecycle_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+temp_dir_t::temp_dir_t() : owner_pid_(ProcessId()) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path base = fs::temp_directory_path(ec);
+  if (ec) {
+    ADD_FAILURE() << "no temporary directory: " << ec.message();
     return;
   }
-  path_ = pattern;
+  std::random_device seed;
+  std::mt19937_64 pick((static_cast<uint64_t>(seed()) << 32) ^ seed() ^ ProcessId());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path dir = base / ("kavri_lifecycle_" + std::to_string(pick() % 1000000000));
+    if (fs::create_directory(dir, ec)) {
+      path_ = dir.generic_string();
+      std::lock_guard<std::mutex> lock(g_temp_dirs_mutex);
+      g_temp_dirs.emplace_back(path_, owner_pid_);
+      return;
+    }
+  }
+  ADD_FAILURE() << "cannot make a directory under " << base.string() << ": " << ec.message();
 }
 
 temp_dir_t::~temp_dir_t() {
-  if (path_.empty() || getpid() != owner_pid_) return;
+  if (path_.empty() || ProcessId() != owner_pid_) return;
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+  std::lock_guard<std::mutex> lock(g_temp_dirs_mutex);
+  for (auto it = g_temp_dirs.begin(); it != g_temp_dirs.end(); ++it) {
+    if (it->first == path_) {
+      g_temp_dirs.erase(it);
+      break;
+    }
+  }
 }
 
 void CopyFile(const std::string &from, const std::string &to) {
@@ -259,12 +254,20 @@ std::string WithCrlf(const std::string &text) {
 }
 
 void MakeDir(const std::string &path) {
-  ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << "mkdir " << path << ": " << std::strerror(errno);
+  std::error_code ec;
+  ASSERT_TRUE(std::filesystem::create_directory(path, ec)) << "mkdir " << path << ": "
+                                                           << ec.message();
 }
 
 bool FileExists(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+void ChangeDir(const std::string &dir) {
+  std::error_code ec;
+  std::filesystem::current_path(dir, ec);
+  ASSERT_FALSE(ec) << "chdir " << dir << ": " << ec.message();
 }
 
 }  // namespace lifecycle

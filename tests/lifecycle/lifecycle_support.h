@@ -1,6 +1,10 @@
-// Shared helpers of the lifecycle tests: a forked child per scenario, a
+// Shared helpers of the lifecycle tests: a fresh process per scenario, a
 // counting stand-in for friso_init_from_ifile, temporary directories holding
 // a copy of the default friso.ini, and a view of the handle record.
+//
+// What differs by platform lives in lifecycle_process_posix.cpp (a forked
+// child, dlsym) and lifecycle_process_win32.cpp (the test program started
+// again for one scenario, GetProcAddress).
 #ifndef KAVRI_TESTS_LIFECYCLE_SUPPORT_H
 #define KAVRI_TESTS_LIFECYCLE_SUPPORT_H
 
@@ -20,17 +24,30 @@ namespace lifecycle {
 struct child_outcome_t {
   bool exited = false;  // ended through exit, not a signal
   int code = -1;        // exit status when exited
-  int signal = 0;       // the signal that ended it otherwise
+  int signal = 0;       // the signal that ended it otherwise (POSIX only)
   std::string err;      // everything it wrote to standard error
   std::string Describe() const;
 };
 
-// Forks; the child runs `body` with its own copy of the (unbuilt) engine and
-// exits 0 only when every gtest assertion that the body made passed (2
-// otherwise, 3 on an escaping exception).  Failed assertions print in the
-// child as usual.  The child's standard error is collected for the parent.
-// A child still running after `timeout_s` seconds is ended by SIGALRM.
+// Runs `body` in a fresh process with its own (unbuilt) engine; that process
+// ends with status 0 only when every gtest assertion that the body made
+// passed (2 otherwise, 3 on an escaping exception).  Failed assertions print
+// in the child as usual.  The child's standard error is collected for the
+// parent.  A child still running after `timeout_s` seconds is ended.
+//
+// POSIX forks, and the child runs `body` where it stands.  Windows has no
+// fork: the test program starts itself again for the running test only, and
+// in that process the same test runs up to its n-th RunChild, which runs
+// `body` and ends the process; the RunChild calls before it do nothing
+// there.  So the code of a test between its RunChild calls must only
+// prepare files and values, never touch the engine.
 child_outcome_t RunChild(const std::function<void()> &body, unsigned timeout_s = 120);
+
+// The child's end: the status that RunChild reports for `body`, computed by
+// RunBodyInChild, then the process ends without running exit handlers (they
+// belong to the parent).  Used by the platform files.
+int RunBodyInChild(const std::function<void()> &body);
+[[noreturn]] void EndChild(int code);
 
 // Whether a sanitizer wrote a report into `err`.
 bool SanitizerReported(const std::string &err);
@@ -61,6 +78,9 @@ void ClearForcedLoadResult();
 // NULL, as friso does when it cannot allocate an instance.
 void FailFrisoNew(bool fail);
 
+// friso's own function `name` (the stand-ins forward to it), or NULL.
+void *RealFrisoFunction(const char *name);
+
 // ---------------------------------------------------------------------------
 // Files
 // ---------------------------------------------------------------------------
@@ -86,8 +106,16 @@ class temp_dir_t {
 
  private:
   std::string path_;
-  int owner_pid_;
+  unsigned long owner_pid_;
 };
+
+// This process's id.
+unsigned long ProcessId();
+// Whether the platform's fopen opens a path of more than 1,000 characters
+// (Windows' ANSI file calls stop at MAX_PATH, 260).
+bool OpensLongPaths();
+// Makes `dir` the working directory.
+void ChangeDir(const std::string &dir);
 
 void CopyFile(const std::string &from, const std::string &to);
 // Writes the default friso.ini to `to` with the given lex_dir (by default the
