@@ -18,6 +18,11 @@ namespace cwseg {
 bool DecodeGb18030(const char *bytes, size_t size, bool replace, std::vector<uint16_t> &units,
                    size_t &bad_offset);
 
+// Whether this system decodes GB18030 at all: Windows without code page
+// 54936 (Wine, for one) does not, and there every DecodeGb18030 fails at
+// offset 0.
+bool Gb18030Available();
+
 // What decodes GB18030 in this build, for --version.
 const char *Gb18030Decoder();
 

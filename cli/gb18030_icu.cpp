@@ -32,6 +32,8 @@ UConverter *ThreadConverter() {
 
 }  // namespace
 
+bool Gb18030Available() { return ThreadConverter() != nullptr; }
+
 const char *Gb18030Decoder() { return "ICU " U_ICU_VERSION; }
 
 bool DecodeGb18030(const char *bytes, size_t size, bool replace, std::vector<uint16_t> &units,

@@ -194,6 +194,11 @@ command_t ParseCommandLine(int argc, char **argv) {
         break;
       case 'f':
         if (!Lookup("from", optarg, kEncodings, settings.from, true)) return UsageError();
+        if (settings.from == input_encoding::gb18030 && !Gb18030Available()) {
+          std::fprintf(stderr, "%s: this system cannot decode GB18030 (%s)\n", kProgram,
+                       Gb18030Decoder());
+          return UsageError();
+        }
         break;
       case 'F':
         if (!Lookup("format", optarg, kFormats, settings.format)) return UsageError();
@@ -334,7 +339,7 @@ void PrintHelp() {
 void PrintVersion() {
   std::printf("%s (kavri-cwseg) %s\n", kProgram, CWSEG_VERSION);
   std::printf(
-      "Word segmentation by friso %s; UTF-16 conversion by kavri-charconv (ICU);\n"
+      "Word segmentation by friso %s; UTF-16 conversion by kavri-charconv;\n"
       "GB18030 decoding by %s.\n",
       CWSEG_FRISO_VERSION, Gb18030Decoder());
 }
