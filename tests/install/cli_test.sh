@@ -88,7 +88,9 @@ printf 'say "hi" \\ back\x01slash' >escapes.txt
 : >empty.txt
 mkdir nolex && sed 's|^friso.lex_dir = .*|friso.lex_dir = missing/|' conf/friso.ini >nolex/friso.ini
 # GB18030, made by iconv: the sample, the same with GB18030's mark, and 你,
-# a byte that starts nothing, 好.
+# a byte that starts nothing, 好.  (cwseg.exe decodes GB18030 with Windows'
+# code page 54936 instead of ICU; tests/windows compares it with these
+# results where the code page exists, which under Wine it does not.)
 iconv -f UTF-8 -t GB18030 sample.txt >gb.txt
 { printf '\x84\x31\x95\x33'; cat gb.txt; } >gb-bom.txt
 printf '\xc4\xe3\xff\xba\xc3' >bad-gb.txt
