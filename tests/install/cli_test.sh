@@ -55,6 +55,26 @@ check() {
     fail "$name" "condition failed: $*"
   fi
 }
+# same_output NAME "ARGS1" "ARGS2": both runs succeed with the same,
+# non-empty standard output, byte for byte.
+same_output() {
+  local name=$1 first_status
+  # shellcheck disable=SC2086 # splitting the arguments is the point
+  run $2
+  cp out.txt first.txt
+  first_status=$status
+  # shellcheck disable=SC2086
+  run $3
+  if [ "$first_status" -ne 0 ] || [ "$status" -ne 0 ]; then
+    fail "$name" "exit status $first_status and $status"
+  elif ! [ -s out.txt ] || ! cmp -s first.txt out.txt; then
+    fail "$name" "outputs differ"
+    diff first.txt out.txt | head -10
+  else
+    passed=$((passed + 1))
+    echo "ok - $name"
+  fi
+}
 # json_lines FILE: every line of FILE is one JSON object.
 json_lines() {
   python3 -c 'import json, sys
@@ -148,22 +168,7 @@ several files, several kinds          | --raw sample.txt big.txt le.txt big16.tx
 EOF_JOBS
 )
   while IFS='|' read -r name args; do
-    name=$(trim "$name")
-    # shellcheck disable=SC2086 # splitting the arguments is the point
-    run -j 1 $args
-    cp out.txt first.txt
-    local first_status=$status
-    # shellcheck disable=SC2086
-    run -j 4 $args
-    if [ "$first_status" -ne 0 ] || [ "$status" -ne 0 ]; then
-      fail "-j 4 as -j 1: $name" "exit status $first_status and $status"
-    elif ! [ -s out.txt ] || ! cmp -s first.txt out.txt; then
-      fail "-j 4 as -j 1: $name" "outputs differ"
-      diff first.txt out.txt | head -10
-    else
-      passed=$((passed + 1))
-      echo "ok - -j 4 as -j 1: $name"
-    fi
+    same_output "-j 4 as -j 1: $(trim "$name")" "-j 1 $args" "-j 4 $args"
   done <<<"$jobs_cases"
 
   stream_case "words of a line before the pipe is closed, one thread" \
@@ -418,22 +423,7 @@ while IFS='|' read -r name want check expected args; do
 done <<<"$cases"
 
 while IFS='|' read -r name first second; do
-  name=$(trim "$name")
-  # shellcheck disable=SC2086
-  run $first
-  cp out.txt first.txt
-  first_status=$status
-  # shellcheck disable=SC2086
-  run $second
-  if [ "$first_status" -ne 0 ] || [ "$status" -ne 0 ]; then
-    fail "$name" "exit status $first_status and $status"
-  elif ! [ -s out.txt ] || ! cmp -s first.txt out.txt; then
-    fail "$name" "outputs differ"
-    diff first.txt out.txt | head -10
-  else
-    passed=$((passed + 1))
-    echo "ok - $name"
-  fi
+  same_output "$(trim "$name")" "$first" "$second"
 done <<<"$same_cases"
 
 # Traditional Chinese: every sentence of the lexicon fixture, one a line;
