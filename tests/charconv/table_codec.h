@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/test_codec.h"
+
 namespace table_codec {
 
 using Units = std::vector<uint16_t>;
@@ -98,24 +100,6 @@ inline void append_utf16(uint32_t cp, Units &out) {
   out.push_back(static_cast<uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
 }
 
-inline void append_utf8(uint32_t cp, std::string &out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // UTF-8 to UTF-16.  Strict (replace false): nothing for ill-formed text.
 inline std::optional<Units> to_unicode(const std::string &text, bool replace) {
   Units out;
@@ -143,11 +127,11 @@ inline std::optional<std::string> to_utf8(const Units &units, bool replace) {
     const bool low_follows =
         i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
     if (high && low_follows) {
-      append_utf8(0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00u), out);
+      kavri_test::AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00u), out);
     } else if (unit < 0xD800 || unit > 0xDFFF) {
-      append_utf8(unit, out);
+      kavri_test::AppendUtf8(unit, out);
     } else if (replace) {
-      append_utf8(0xFFFD, out);
+      kavri_test::AppendUtf8(0xFFFD, out);
     } else {
       return std::nullopt;
     }
