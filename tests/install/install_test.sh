@@ -42,6 +42,19 @@ check() {
 expect() {
   if grep -qxF "$3" "$2"; then ok "$1"; else cp "$2" "$tmp/log"; not_ok "$1: no line '$3'"; fi
 }
+# segments NAME OUT LINE COMMAND...: the command succeeds, and its output,
+# kept in OUT, holds the line LINE.
+segments() {
+  local name=$1 out=$2 line=$3
+  shift 3
+  if "$@" >"$out" 2>&1; then
+    ok "$name"
+    expect "$name: the words" "$out" "$line"
+  else
+    cp "$out" "$tmp/log"
+    not_ok "$name"
+  fi
+}
 finish() {
   echo "$passed passed, $failed failed"
   [ "$failed" -eq 0 ]
@@ -222,24 +235,15 @@ fi
 
 # The installed cwseg finds the installed configuration by itself.
 printf '讲座持续了两个小时。\n' >"$tmp/in.txt"
-if "$prefix/$bindir/cwseg" --raw "$tmp/in.txt" >"$tmp/cwseg.out" 2>&1; then
-  ok "installed cwseg runs with its default configuration"
-  expect "installed cwseg segments" "$tmp/cwseg.out" "  0  讲座"
-else
-  cp "$tmp/cwseg.out" "$tmp/log"
-  not_ok "installed cwseg runs with its default configuration"
-fi
+segments "installed cwseg runs with its default configuration" "$tmp/cwseg.out" "  0  讲座" \
+  "$prefix/$bindir/cwseg" --raw "$tmp/in.txt"
 # The configuration is relocatable: a copy anywhere loads, traditional
 # words included.
 cp -r "$prefix/$datadir/kavri-cwseg" "$tmp/moved-conf"
 printf '我們去圖書館借書\n' >"$tmp/hant.txt"
-if "$prefix/$bindir/cwseg" --raw --config "$tmp/moved-conf" "$tmp/hant.txt" >"$tmp/moved.out" 2>&1; then
-  ok "a moved copy of the installed configuration loads"
-  expect "the moved configuration knows traditional words" "$tmp/moved.out" "  0  圖書館"
-else
-  cp "$tmp/moved.out" "$tmp/log"
-  not_ok "a moved copy of the installed configuration loads"
-fi
+segments "a moved copy of the installed configuration loads, traditional words too" \
+  "$tmp/moved.out" "  0  圖書館" \
+  "$prefix/$bindir/cwseg" --raw --config "$tmp/moved-conf" "$tmp/hant.txt"
 # The installed manual names the configuration of this installation.
 if grep -qF "$prefix/$datadir/kavri-cwseg/friso.ini" "$prefix/$mandir/man1/cwseg.1"; then
   ok "installed manual page names the installed configuration"
@@ -255,12 +259,7 @@ fi
 
 # The whole prefix moved elsewhere still runs: its run paths are relative.
 mv "$prefix" "$tmp/moved-prefix"
-if "$tmp/moved-prefix/$bindir/cwseg" --raw "$tmp/in.txt" >"$tmp/moved-prefix.out" 2>&1; then
-  ok "cwseg of a moved prefix runs with its own configuration"
-  expect "cwseg of a moved prefix segments" "$tmp/moved-prefix.out" "  0  讲座"
-else
-  cp "$tmp/moved-prefix.out" "$tmp/log"
-  not_ok "cwseg of a moved prefix runs with its own configuration"
-fi
+segments "cwseg of a moved prefix runs with its own configuration" \
+  "$tmp/moved-prefix.out" "  0  讲座" "$tmp/moved-prefix/$bindir/cwseg" --raw "$tmp/in.txt"
 
 finish
