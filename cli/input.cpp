@@ -316,7 +316,10 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
     job.part = i;
     job.parts = parts.size();
     // The progress line moves with the parts, in proportion to their length.
-    const uint64_t upto = i + 1 == parts.size() ? file_bytes : file_bytes * job.end / length;
+    const uint64_t upto =
+        i + 1 == parts.size()
+            ? file_bytes
+            : static_cast<uint64_t>(static_cast<double>(file_bytes) * job.end / length);
     job.input_bytes = upto - counted;
     counted = upto;
     if (i == 0) job.messages = std::move(messages);
