@@ -130,16 +130,21 @@ class segmenter_t {
     views.reserve(utf8.size());
     for (const py::bytes &bytes : utf8) views.push_back(View(bytes));
     const kavri_cwseg_options_t options = Options(drop_digits, drop_alpha, drop_alnum);
-    std::vector<raw_words_t> results;
+    // The words go to Python on this thread, with the lock, as the texts
+    // are done, while the library's threads segment the rest.
+    std::vector<raw_words_t> results(views.size());
+    py::list lists(views.size());
+    const auto hand_on = [&](size_t begin, size_t end) {
+      const py::gil_scoped_acquire locked;
+      for (size_t i = begin; i < end; ++i) {
+        PyList_SET_ITEM(lists.ptr(), i, ListOf(results[i]).release().ptr());
+        results[i] = raw_words_t();  // the library's copy goes once Python has its own
+      }
+    };
     {
       const py::gil_scoped_release unlocked;
       const unsigned threads = jobs == 0 ? AvailableProcessors() : static_cast<unsigned>(jobs);
-      results = pycwseg::CutMany(handle_.get(), options, views, threads);
-    }
-    py::list lists(results.size());
-    for (size_t i = 0; i < results.size(); ++i) {
-      PyList_SET_ITEM(lists.ptr(), i, ListOf(results[i]).release().ptr());
-      results[i] = raw_words_t();  // the library's copy goes as soon as Python has its own
+      pycwseg::CutMany(handle_.get(), options, views, threads, results, hand_on);
     }
     return lists;
   }

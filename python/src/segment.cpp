@@ -1,7 +1,9 @@
 // One text, or many on several threads, through the UTF-8 calls.
 #include "segment.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -55,36 +57,99 @@ bool Frequencies(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &opti
   return true;
 }
 
-std::vector<raw_words_t> CutMany(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
-                                 const std::vector<std::string_view> &texts, unsigned jobs) {
-  std::vector<raw_words_t> results(texts.size());
-  std::atomic<size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failure_lock;
-  const auto work = [&]() {
+namespace {
+
+// The texts of one CutMany: which are claimed by a thread, which are done.
+class work_list_t {
+ public:
+  explicit work_list_t(size_t size) : done_(size, false) {}
+
+  size_t Size() const { return done_.size(); }
+
+  // The next text to segment, or Size() when there is none (or the work
+  // stopped).
+  size_t Claim() { return std::min(next_.fetch_add(1, std::memory_order_relaxed), Size()); }
+
+  void Done(size_t index) {
+    {
+      const std::lock_guard<std::mutex> guard(lock_);
+      done_[index] = true;
+    }
+    changed_.notify_one();
+  }
+
+  // Stops the work with `failure`; the first one counts.
+  void Fail(std::exception_ptr failure) {
+    {
+      const std::lock_guard<std::mutex> guard(lock_);
+      if (!failure_) failure_ = std::move(failure);
+    }
+    next_.store(Size());
+    changed_.notify_one();
+  }
+
+  // Waits until text `from` is done; returns the end of the run of done
+  // texts from there, or `from` when the work failed.
+  size_t WaitFrom(size_t from) {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [&] { return failure_ || done_[from]; });
+    if (failure_) return from;
+    size_t end = from;
+    while (end < Size() && done_[end]) ++end;
+    return end;
+  }
+
+  std::exception_ptr Failure() {
+    const std::lock_guard<std::mutex> guard(lock_);
+    return failure_;
+  }
+
+ private:
+  std::atomic<size_t> next_{0};
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<bool> done_;  // guarded by lock_
+  std::exception_ptr failure_;
+};
+
+}  // namespace
+
+void CutMany(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
+             const std::vector<std::string_view> &texts, unsigned jobs,
+             std::vector<raw_words_t> &results,
+             const std::function<void(size_t begin, size_t end)> &ready) {
+  work_list_t work(texts.size());
+  const auto segment = [&]() {
     try {
-      for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < texts.size();) {
+      for (size_t i; (i = work.Claim()) < work.Size();) {
         results[i] = Cut(handle, options, texts[i]);
+        work.Done(i);
       }
     } catch (...) {
-      const std::lock_guard<std::mutex> guard(failure_lock);
-      if (!failure) failure = std::current_exception();
-      next.store(texts.size());
+      work.Fail(std::current_exception());
     }
   };
-  const size_t threads = std::min<size_t>(jobs == 0 ? 1 : jobs, texts.size());
+  const size_t threads = std::min<size_t>(std::max(jobs, 1u), texts.size());
   std::vector<std::thread> helpers;
-  for (size_t t = 1; t < threads; ++t) {
+  for (size_t t = 0; t < threads; ++t) {
     try {
-      helpers.emplace_back(work);
+      helpers.emplace_back(segment);
     } catch (const std::system_error &) {
-      break;  // the threads made so far, and this one, do the work
+      break;  // the threads made so far do the work
     }
   }
-  work();
+  if (helpers.empty() && !texts.empty()) segment();  // no thread at all: this one
+  try {
+    for (size_t begin = 0, end; begin < texts.size(); begin = end) {
+      end = work.WaitFrom(begin);
+      if (end == begin) break;  // failed
+      ready(begin, end);
+    }
+  } catch (...) {
+    work.Fail(std::current_exception());
+  }
   for (std::thread &helper : helpers) helper.join();
-  if (failure) std::rethrow_exception(failure);
-  return results;
+  if (std::exception_ptr failure = work.Failure()) std::rethrow_exception(failure);
 }
 
 }  // namespace pycwseg

@@ -5,7 +5,9 @@
 #ifndef PYCWSEG_SEGMENT_H
 #define PYCWSEG_SEGMENT_H
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -59,11 +61,17 @@ raw_words_t Cut(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &optio
 bool Frequencies(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
                  std::string_view text, frequencies_t &out);
 
-// Cut() of every text on `jobs` threads (the calling one among them), the
-// results in the order of the texts.  Fewer threads when fewer texts, or
-// when the system gives no more.
-std::vector<raw_words_t> CutMany(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
-                                 const std::vector<std::string_view> &texts, unsigned jobs);
+// Cut() of every text into `results` (as many as texts) on `jobs` threads
+// of its own, while the calling thread hands the words on: it calls
+// `ready(begin, end)` in the order of the texts for each run of texts whose
+// words are in `results` by then, and goes on doing so while the threads
+// segment the rest.  Fewer threads when there are fewer texts, or when the
+// system gives no more.  An exception from `ready` or from a thread stops
+// the work and is thrown once every thread has ended.
+void CutMany(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
+             const std::vector<std::string_view> &texts, unsigned jobs,
+             std::vector<raw_words_t> &results,
+             const std::function<void(size_t begin, size_t end)> &ready);
 
 // The processors this process may run on: its affinity mask where the
 // system has one, else the online processors.
