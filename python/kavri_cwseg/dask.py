@@ -17,6 +17,7 @@ mark is dropped); a line of ill-formed UTF-8 raises ValueError naming its
 file and byte offset.  A task lost with a worker is run again by Dask, and
 the result is the same.
 """
+import itertools
 import os
 import sys
 import threading
@@ -30,6 +31,9 @@ __all__ = ["BLOCK_SIZE", "word_frequencies", "segment_files"]
 
 # Bytes of lines that one task segments: seconds of work at friso's speed.
 BLOCK_SIZE = 4 << 20
+
+# Lines that one call of the library segments.
+_BATCH = 512
 
 _UTF8_MARK = b"\xef\xbb\xbf"
 _UTF16_MARKS = (b"\xff\xfe", b"\xfe\xff")
@@ -76,13 +80,25 @@ def _lines(path, start, end):
             offset += size
 
 
+def _batches(path, start, end):
+    """The lines of a block, _BATCH lines at a time: one call of the library
+    segments a batch, and a batch's words are all that is held at once."""
+    batch = []
+    for _, line in _lines(path, start, end):
+        batch.append(line)
+        if len(batch) == _BATCH:
+            yield batch
+            batch = []
+    if batch:
+        yield batch
+
+
 def count_block(path, start, end, config, user_dict, options):
     """The summed word frequencies of the lines of a block."""
     seg = _segmenter(config, user_dict)
     counts = Counter()
-    for _, line in _lines(path, start, end):
-        if line:
-            counts.update(seg.frequencies(line, **options))
+    for batch in _batches(path, start, end):
+        counts.update(itertools.chain.from_iterable(seg.cut_many(batch, jobs=1, **options)))
     return dict(counts)
 
 
@@ -90,7 +106,9 @@ def segment_block(path, start, end, config, user_dict, options):
     """The lines of a block in --format words layout: each line's words
     joined by a blank, one output line per input line."""
     seg = _segmenter(config, user_dict)
-    return "".join(" ".join(seg.cut(line, **options)) + "\n" for _, line in _lines(path, start, end))
+    return "".join(" ".join(words) + "\n"
+                   for batch in _batches(path, start, end)
+                   for words in seg.cut_many(batch, jobs=1, **options))
 
 
 def write_file(path, *blocks):
