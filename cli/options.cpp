@@ -316,8 +316,9 @@ void PrintHelp() {
       "\n"
       "Exit status is 0 when every input was segmented, also when no word came\n"
       "out of it; 1 when the configuration or an input could not be used (not\n"
-      "readable, ill-formed, a contradicting byte-order mark) or no input held\n"
-      "any text; 2 on a usage error.\n",
+      "readable, ill-formed, a contradicting byte-order mark, an encoding that\n"
+      "this system cannot decode), no input held any text, or the output could\n"
+      "not be written; 2 on a usage error.\n",
       kProgram);
 }
 
