@@ -140,11 +140,9 @@ handle_ptr OpenHandle(const configuration_t &config) {
   }
   // What fails before the library is called leaves the engine unloaded, so
   // that a later Segmenter with a good configuration still loads it.
-  if (config.dir.size() > kMaxDirLength) {
-    throw load_error_t("the configuration directory's name is longer than the library takes (" +
-                       std::to_string(kMaxDirLength) + " bytes): " + config.dir);
+  if (config.dir.size() > kMaxDirLength || !configkit::HasConfig(config.dir)) {
+    throw load_error_t(configkit::LoadFailure(config.dir));
   }
-  if (!configkit::HasConfig(config.dir)) throw load_error_t(configkit::LoadFailure(config.dir));
   handle_ptr handle = words.empty() ? Load(engine, config.dir, Describe(config))
                                     : LoadWithUserWords(engine, config, words);
   engine.dir = dir;
