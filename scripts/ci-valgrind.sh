@@ -29,7 +29,7 @@ exclude="${2:-^api\.threads_test\.|^hardening\..*OutOfMemory|^hardening\.Allocat
 
 "$root/scripts/setup-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRI_BUILD_BENCH=OFF \
-  -DKAVRI_BUILD_CLI=OFF -DKAVRI_TRADITIONAL_LEXICON=OFF >/dev/null
+  -DKAVRI_BUILD_CLI=OFF -DKAVRI_BUILD_PYTHON=OFF -DKAVRI_TRADITIONAL_LEXICON=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
 options=(

@@ -34,12 +34,18 @@ def test_python_threads_on_one_segmenter_give_the_same_words(seg, text_files):
         assert many == expected_words
 
 
-def runs_without_the_lock(call):
+def runs_without_the_lock(call, attempts=5):
     """Whether another Python thread ran while `call` was inside the
     library.  With a switch interval longer than the test, the interpreter
     never takes the lock from a running thread: the main thread gets it
     back only when the worker blocks or releases it, so it sees `entered`
-    without `done` only if the call released it."""
+    without `done` only if the call released it.  On a loaded machine the
+    main thread may not be scheduled before the call ends, so it has a few
+    attempts; a call that keeps the lock fails every one."""
+    return any(seen_inside(call) for _ in range(attempts))
+
+
+def seen_inside(call):
     state = {"entered": False, "done": False}
 
     def worker():
