@@ -43,6 +43,14 @@ std::string PathOf(py::handle path, const std::string &what) {
   return std::string(View(Utf8Of(fspath, what)));
 }
 
+// The configuration directory as kavri_cwseg_init takes it; an empty name
+// would be the root folder.
+std::string DirectoryOf(const py::object &config) {
+  const std::string dir = PathOf(config, "config");
+  if (dir.empty()) throw py::value_error("config must name a directory (None: the default one)");
+  return configkit::AsDirectory(dir);
+}
+
 std::vector<std::string> PathsOf(const py::object &paths) {
   std::vector<std::string> out;
   if (paths.is_none()) return out;
@@ -83,8 +91,7 @@ kavri_cwseg_options_t Options(bool drop_digits, bool drop_alpha, bool drop_alnum
 class segmenter_t {
  public:
   segmenter_t(const py::object &config, const py::object &user_dict) {
-    config_.dir = config.is_none() ? DefaultConfigDir()
-                                   : configkit::AsDirectory(PathOf(config, "config"));
+    config_.dir = config.is_none() ? DefaultConfigDir() : DirectoryOf(config);
     config_.user_dicts = PathsOf(user_dict);
     handle_ = OpenHandle(config_);
   }

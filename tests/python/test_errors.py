@@ -46,9 +46,15 @@ def test_cut_many_names_the_item_and_refuses_a_negative_job_count(seg):
         seg.cut_many(["中国"], jobs=-1)
 
 
-def test_options_are_keywords(seg):
+def test_options_are_keywords_and_paths_are_paths(seg):
     with pytest.raises(TypeError):
         seg.cut("中国", True)
+    with pytest.raises(ValueError, match="config must name a directory"):
+        kavri_cwseg.Segmenter("")
+    with pytest.raises(TypeError):
+        kavri_cwseg.Segmenter(42)
+    with pytest.raises(TypeError, match="str path, not bytes"):
+        kavri_cwseg.Segmenter(CONF_DIR.encode())
 
 
 def test_another_configuration_names_the_loaded_one(seg, tmp_path):
