@@ -190,12 +190,14 @@ constexpr char kSegmenterDoc[] =
 constexpr char kCutDoc[] =
     "cut(text, *, drop_digits=False, drop_alpha=False, drop_alnum=False) -> list[str]\n"
     "\n"
-    "Every word of text in order: what `cwseg --format words` gives for the\n"
-    "same text.  Words come back as friso folds them (Latin in lower case,\n"
-    "full width as half width).  The text's final line terminator ('\\n' or\n"
-    "'\\r\\n') is not part of it, as for cwseg's files, so a line read from a\n"
-    "file gives the words of that line; a line break that the library keeps\n"
-    "inside the text is the word '\\n'.  The library sees nothing after a NUL.\n"
+    "Every word of text in order.  A line gives exactly what\n"
+    "`cwseg --format words` prints for it; a text of several lines is one\n"
+    "piece, as a file is for `cwseg --raw`: the library joins its lines, and a\n"
+    "line break that it keeps is the word '\\n'.  The text's final line\n"
+    "terminator ('\\n' or '\\r\\n') is not part of it, as for cwseg's files, so\n"
+    "a line read from a file gives the words of that line.  Words come back\n"
+    "as friso folds them (Latin in lower case, full width as half width).  The\n"
+    "library sees nothing after a NUL.\n"
     "\n"
     "drop_digits drops words made only of digits and dots, drop_alpha those\n"
     "made only of letters, drop_alnum those made only of letters, digits and\n"
@@ -210,8 +212,8 @@ constexpr char kFrequenciesDoc[] =
     "\n"
     "Every distinct word of text with its count, in the library's order\n"
     "(ascending UTF-8 bytes of the words, which is str order): the words and\n"
-    "counts of `cwseg -F tsv` for the same text.  The text, the options and\n"
-    "the errors are those of cut().";
+    "counts of `cwseg -F tsv` for a file that holds the text.  The text, the\n"
+    "options and the errors are those of cut().";
 
 constexpr char kCutManyDoc[] =
     "cut_many(texts, jobs=0, *, drop_digits=False, drop_alpha=False, drop_alnum=False)"

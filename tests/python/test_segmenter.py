@@ -66,6 +66,14 @@ def test_frequencies_give_cwseg_tsv(seg, text_files, options, flags):
             run_cwseg("-F", "tsv", *flags, path)), path
 
 
+def test_a_text_of_many_lines_is_one_piece_as_a_file_for_cwseg_raw(seg, text_files):
+    for path in text_files:
+        with open(path, encoding="utf-8-sig", newline="") as f:
+            whole = f.read()
+        rows = tsv_rows(run_cwseg("--raw", "-F", "tsv", path))
+        assert seg.cut(whole) == [unescape(row["word"]) for row in rows], path
+
+
 def test_frequencies_come_in_the_library_order(seg, text_files):
     with open(text_files[0], encoding="utf-8") as f:
         counts = seg.frequencies(f.read())
