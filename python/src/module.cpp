@@ -93,6 +93,7 @@ class segmenter_t {
   segmenter_t(const py::object &config, const py::object &user_dict) {
     config_.dir = config.is_none() ? DefaultConfigDir() : DirectoryOf(config);
     config_.user_dicts = PathsOf(user_dict);
+    const py::gil_scoped_release unlocked;  // loading takes a while; OpenHandle has its own lock
     handle_ = OpenHandle(config_);
   }
 

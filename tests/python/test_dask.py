@@ -96,9 +96,12 @@ def test_a_worker_killed_in_the_middle_of_a_job_changes_nothing(client, big_file
     """One of the two worker processes is killed (SIGKILL) while it segments
     a block; its nanny starts a new one, Dask runs the lost tasks again, and
     the frequencies are still exactly cwseg's."""
-    paths = [big_file, big_file.replace("big.txt", "big-copy.txt")]
-    if not os.path.exists(paths[1]):
-        os.link(paths[0], paths[1])
+    # Four names of the big file: enough work that the job is still running
+    # when the test looks for a busy worker, also with a faster engine.
+    paths = [big_file] + [big_file.replace("big.txt", f"big-{n}.txt") for n in range(3)]
+    for path in paths[1:]:
+        if not os.path.exists(path):
+            os.link(big_file, path)
     expected = cwseg_total(paths)
     pids = client.run(os.getpid)
     outcome = {}
