@@ -4,7 +4,7 @@ cut_many's threads, and kavri_cwseg.dask on 1, 2 and 4 worker processes.
 
     /usr/bin/python3 bench/python_bench.py CORPUS.utf8 [MORE.utf8 ...]
         [--build build] [--mb 8] [--dask-mb 64] [--jobs 1,2,4,8] [--workers 1,2,4]
-        [--repeat 2] [--skip-dask]
+        [--repeat 2] [--measures loop,threads,jobs,dask]
 
 The corpus files (UTF-8, one sentence or paragraph a line) are concatenated
 and repeated to --mb megabytes for the first three measures and to
@@ -134,7 +134,7 @@ def main():
     parser.add_argument("--jobs", default="1,2,4,8")
     parser.add_argument("--workers", default="1,2,4")
     parser.add_argument("--repeat", type=int, default=2)
-    parser.add_argument("--skip-dask", action="store_true")
+    parser.add_argument("--measures", default="loop,threads,jobs,dask")
     args = parser.parse_args()
     sys.path.insert(0, os.path.join(args.build, "python"))
     os.environ["PYTHONPATH"] = os.pathsep.join(
@@ -149,14 +149,17 @@ def main():
         size = os.path.getsize(path)
         print(f"corpus: {' '.join(args.corpus)} repeated to {size / MB:.1f} MB, "
               f"{len(lines)} lines; best of {args.repeat}", flush=True)
-        measure_loop(seg, lines, size, os.path.join(args.build, "cli", "cwseg"), path,
-                     args.repeat, directory)
-        measure_threads(seg, lines, size, args.repeat)
-        measure_jobs(seg, lines, size, args.repeat, [int(n) for n in args.jobs.split(",")])
-        if not args.skip_dask:
+        measures = args.measures.split(",")
+        if "loop" in measures:
+            measure_loop(seg, lines, size, os.path.join(args.build, "cli", "cwseg"), path,
+                         args.repeat, directory)
+        if "threads" in measures:
+            measure_threads(seg, lines, size, args.repeat)
+        if "jobs" in measures:
+            measure_jobs(seg, lines, size, args.repeat, [int(n) for n in args.jobs.split(",")])
+        if "dask" in measures:
             measure_dask(corpus_file(args.corpus, args.dask_mb, directory), args.repeat,
                          [int(n) for n in args.workers.split(",")])
-
 
 if __name__ == "__main__":
     main()

@@ -88,11 +88,11 @@ class work_list_t {
     changed_.notify_one();
   }
 
-  // Waits until text `from` is done; returns the end of the run of done
-  // texts from there, or `from` when the work failed.
-  size_t WaitFrom(size_t from) {
+  // The end of the run of done texts from `from`; with `wait`, after
+  // waiting until text `from` is done.  `from` when the work failed.
+  size_t DoneFrom(size_t from, bool wait) {
     std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait(guard, [&] { return failure_ || done_[from]; });
+    if (wait) changed_.wait(guard, [&] { return failure_ || done_[from]; });
     if (failure_) return from;
     size_t end = from;
     while (end < Size() && done_[end]) ++end;
@@ -119,36 +119,46 @@ void CutMany(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
              std::vector<raw_words_t> &results,
              const std::function<void(size_t begin, size_t end)> &ready) {
   work_list_t work(texts.size());
-  const auto segment = [&]() {
+  // Segments the next text; false when none is left.
+  const auto segment_next = [&]() {
+    const size_t i = work.Claim();
+    if (i == work.Size()) return false;
+    results[i] = Cut(handle, options, texts[i]);
+    work.Done(i);
+    return true;
+  };
+  const auto helper = [&]() {
     try {
-      for (size_t i; (i = work.Claim()) < work.Size();) {
-        results[i] = Cut(handle, options, texts[i]);
-        work.Done(i);
+      while (segment_next()) {
       }
     } catch (...) {
       work.Fail(std::current_exception());
     }
   };
+  // This thread segments too, and hands on what is done after each of its
+  // texts; jobs - 1 threads more only segment.
   const size_t threads = std::min<size_t>(std::max(jobs, 1u), texts.size());
   std::vector<std::thread> helpers;
-  for (size_t t = 0; t < threads; ++t) {
+  for (size_t t = 1; t < threads; ++t) {
     try {
-      helpers.emplace_back(segment);
+      helpers.emplace_back(helper);
     } catch (const std::system_error &) {
-      break;  // the threads made so far do the work
+      break;  // the threads made so far, and this one, do the work
     }
   }
-  if (helpers.empty() && !texts.empty()) segment();  // no thread at all: this one
   try {
-    for (size_t begin = 0, end; begin < texts.size(); begin = end) {
-      end = work.WaitFrom(begin);
-      if (end == begin) break;  // failed
-      ready(begin, end);
+    size_t handed = 0;
+    for (bool more = true; handed < texts.size();) {
+      more = more && segment_next();
+      const size_t end = work.DoneFrom(handed, !more);
+      if (end == handed && !more) break;  // failed
+      if (end > handed) ready(handed, end);
+      handed = end;
     }
   } catch (...) {
     work.Fail(std::current_exception());
   }
-  for (std::thread &helper : helpers) helper.join();
+  for (std::thread &thread : helpers) thread.join();
   if (std::exception_ptr failure = work.Failure()) std::rethrow_exception(failure);
 }
 

@@ -61,11 +61,11 @@ raw_words_t Cut(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &optio
 bool Frequencies(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
                  std::string_view text, frequencies_t &out);
 
-// Cut() of every text into `results` (as many as texts) on `jobs` threads
-// of its own, while the calling thread hands the words on: it calls
-// `ready(begin, end)` in the order of the texts for each run of texts whose
-// words are in `results` by then, and goes on doing so while the threads
-// segment the rest.  Fewer threads when there are fewer texts, or when the
+// Cut() of every text into `results` (as many as texts) on `jobs` threads,
+// the calling one among them, which also hands the words on: after each of
+// its texts it calls `ready(begin, end)`, in the order of the texts, for the
+// run of texts whose words are in `results` by then, while the other
+// threads go on.  Fewer threads when there are fewer texts, or when the
 // system gives no more.  An exception from `ready` or from a thread stops
 // the work and is thrown once every thread has ended.
 void CutMany(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
