@@ -114,6 +114,7 @@ def measure_dask(path, repeat, workers):
     for n in workers:
         with distributed.LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
                                       host="127.0.0.1", dashboard_address=None,
+                                      scheduler_kwargs={"dashboard_address": "127.0.0.1:0"},
                                       silence_logs=logging.ERROR) as cluster, \
                 distributed.Client(cluster) as client:
             client.run(lambda: kd._segmenter(None, ()) and None)  # each worker loads it now

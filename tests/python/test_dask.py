@@ -18,9 +18,12 @@ from kavri_cwseg.dask import segment_files, word_frequencies
 
 @pytest.fixture(scope="module")
 def client():
+    # No dashboard, and the scheduler's HTTP server (which it starts even
+    # then) on a free port, as every other port.
     cluster = distributed.LocalCluster(
         n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-        scheduler_port=0, dashboard_address=None, silence_logs=logging.ERROR)
+        scheduler_port=0, dashboard_address=None, silence_logs=logging.ERROR,
+        scheduler_kwargs={"dashboard": False, "dashboard_address": "127.0.0.1:0"})
     client = distributed.Client(cluster)
     yield client
     client.close()
@@ -92,6 +95,15 @@ def test_empty_files_and_bad_arguments(client, tmp_path, text_files):
         word_frequencies([bad], client=client)
 
 
+def count_blocks(dask_scheduler):
+    """On the scheduler: how many count_block tasks are done, and how many
+    are still to do."""
+    states = [task.state for key, task in dask_scheduler.tasks.items()
+              if str(key).startswith("count_block")]
+    done = sum(state == "memory" for state in states)
+    return done, sum(state in ("queued", "processing", "waiting", "no-worker") for state in states)
+
+
 def test_a_worker_killed_in_the_middle_of_a_job_changes_nothing(client, big_file, text_files):
     """One of the two worker processes is killed (SIGKILL) while it segments
     a block; its nanny starts a new one, Dask runs the lost tasks again, and
@@ -114,15 +126,18 @@ def test_a_worker_killed_in_the_middle_of_a_job_changes_nothing(client, big_file
 
     running = threading.Thread(target=job)
     running.start()
+    # The victim: a worker busy with a block while many blocks are still to
+    # do, so that the job is surely in its middle.
     victim = None
     deadline = time.monotonic() + 60
     while victim is None and running.is_alive() and time.monotonic() < deadline:
-        for worker, keys in client.processing().items():
-            if any(str(key).startswith("count_block") for key in keys):
-                victim = worker
-                break
+        done, to_do = client.run_on_scheduler(count_blocks)
+        busy = [worker for worker, keys in client.processing().items()
+                if any(str(key).startswith("count_block") for key in keys)]
+        if done > 0 and to_do >= 16 and busy:
+            victim = busy[0]
         time.sleep(0.005)
-    assert victim is not None and running.is_alive(), "the job ended before a worker was busy"
+    assert victim is not None, "the job ended before a worker was busy in its middle"
     os.kill(pids[victim], signal.SIGKILL)
     running.join(timeout=180)
     assert not running.is_alive() and "error" not in outcome, outcome.get("error")
