@@ -6,7 +6,8 @@
 //
 //   normalizer_bench [benchmark flags] [utf8-file]
 //
-// Without a file the shared MSR news corpus is used.
+// Without a file the MSR news corpus beside the checkout
+// (../shared/corpus/news-msr.utf8) is used, where there is one.
 
 #include <benchmark/benchmark.h>
 
@@ -136,7 +137,10 @@ int main(int argc, char **argv) {
   const std::string path = argc > 1 ? argv[1] : KAVRI_BENCH_CORPUS;
   Bytes chinese = ReadFile(path);
   if (chinese.empty()) {
-    std::fprintf(stderr, "normalizer_bench: cannot read %s\n", path.c_str());
+    std::fprintf(stderr,
+                 "normalizer_bench: cannot read %s; give a UTF-8 file"
+                 " (the tests' build/tests/text/zh-hans.utf8 will do)\n",
+                 path.c_str());
     return 1;
   }
 

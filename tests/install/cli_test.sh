@@ -2,9 +2,10 @@
 # cwseg from the command line, case by case.  Runs the build tree's cwseg
 # with no --config, so every case also exercises the default configuration.
 #
-# usage: cli_test.sh [--threads] CWSEG CONF_DIR SAMPLE_TEXT TRADITIONAL_TSV [CORPUS]
+# usage: cli_test.sh [--threads] CWSEG CONF_DIR SAMPLE_TEXT TRADITIONAL_TSV TEXT_DIR
 #   --threads  only the cases of several threads: -j N against -j 1 byte for
-#              byte on CORPUS (else the sample repeated), and words coming
+#              byte on the test text of TEXT_DIR (zh-hans.utf8, LF line ends,
+#              then zh-hant.utf8, CR LF and empty lines), and words coming
 #              out of a pipe before it is closed; without it, every other case
 set -u
 group=main
@@ -12,7 +13,7 @@ if [ "${1:-}" = --threads ]; then
   group=threads
   shift
 fi
-cwseg=$1 conf=$2 sample=$3 traditional=$4 corpus=${5:-}
+cwseg=$1 conf=$2 sample=$3 traditional=$4 texts=$5
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -143,11 +144,15 @@ printf '天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收\n' >b
 # parts; its UTF-16 copy has a byte-order mark.
 # ---------------------------------------------------------------------------
 threads_group() {
-  if [ -r "$corpus" ]; then
-    cp "$corpus" big.txt
-  else
-    for _ in $(seq 3000); do cat sample.txt; done >big.txt
-  fi
+  local text
+  for text in "$texts/zh-hans.utf8" "$texts/zh-hant.utf8"; do
+    if ! [ -s "$text" ]; then
+      echo "not ok - test text: $text is missing or empty (the build makes it from manpages-zh)"
+      failed=$((failed + 1))
+      finish
+    fi
+  done
+  cat "$texts/zh-hans.utf8" "$texts/zh-hant.utf8" >big.txt
   iconv -f UTF-8 -t UTF-16 big.txt >big16.txt
   iconv -f UTF-8 -t GB18030 big.txt >big-gb.txt
 
