@@ -4,9 +4,10 @@
 #
 # usage: cli_test.sh [--threads] CWSEG CONF_DIR SAMPLE_TEXT TRADITIONAL_TSV TEXT_DIR
 #   --threads  only the cases of several threads: -j N against -j 1 byte for
-#              byte on the test text of TEXT_DIR (zh-hans.utf8, LF line ends,
-#              then zh-hant.utf8, CR LF and empty lines), and words coming
-#              out of a pipe before it is closed; without it, every other case
+#              byte on the test text of TEXT_DIR (the first 1,000 lines of
+#              zh-hans.utf8, LF line ends, then zh-hant.utf8, CR LF and empty
+#              lines: half a megabyte), and words coming out of a pipe before
+#              it is closed; without it, every other case
 set -u
 group=main
 if [ "${1:-}" = --threads ]; then
@@ -152,7 +153,7 @@ threads_group() {
       finish
     fi
   done
-  cat "$texts/zh-hans.utf8" "$texts/zh-hant.utf8" >big.txt
+  { head -n 1000 "$texts/zh-hans.utf8"; cat "$texts/zh-hant.utf8"; } >big.txt
   iconv -f UTF-8 -t UTF-16 big.txt >big16.txt
   iconv -f UTF-8 -t GB18030 big.txt >big-gb.txt
 

@@ -11,11 +11,14 @@ keeps their prose and writes it as plain UTF-8, one paragraph a line:
     OUT_DIR/zh-hant.utf8   Traditional Chinese, CR LF line ends and an empty
                            line between pages, as a Windows editor saves text
 
-The result depends only on the package's files: its pages are read in the
-order of their paths, the roff is reduced by fixed rules (below), a line is
-kept when it is prose (enough Han characters) and has not been kept before,
-and each file stops at its byte budget.  Both files stay in the Basic
+The result depends only on the package's files: a fixed share of its pages
+is read (every third Simplified, every sixth Traditional page, in the order
+of their paths; BSD mdoc pages left out), the roff is reduced to text by
+fixed rules (below), a paragraph is kept when it is prose (eight Han
+characters or more, at most 4 KB) and has not been kept before, and each
+file stops short of its byte budget.  Both files stay in the Basic
 Multilingual Plane and hold no control character but their line ends.
+Run by the build (tests/CMakeLists.txt) and by scripts/ci-fuzz.sh.
 """
 
 import argparse
@@ -87,6 +90,10 @@ TEXT_TIGHT = {"BR", "RB", "IR", "RI", "BI", "IB"}
 SKIPPED = {"TS": "TE", "EQ": "EN", "PS": "PE", "de": "..", "am": "..", "ig": ".."}
 
 
+def strip_comment(text):
+    return re.sub(r'\\".*', "", text)
+
+
 def unescape(text):
     def one(match):
         if match.group("named2") is not None:
@@ -98,8 +105,7 @@ def unescape(text):
             return ""
         return SIMPLE.get(char, char)
 
-    text = re.sub(r'\\".*', "", text)  # comment
-    return ESCAPE.sub(one, text)
+    return ESCAPE.sub(one, strip_comment(text))
 
 
 def arguments(rest):
@@ -172,7 +178,7 @@ def paragraphs(source):
                 continue
             if name in TEXT_SPACED or name in TEXT_TIGHT:
                 sep = " " if name in TEXT_SPACED else ""
-                text = unescape(sep.join(arguments(unescape_quotes(rest))))
+                text = unescape(sep.join(arguments(strip_comment(rest))))
             else:
                 continue  # any other request prints nothing
         else:
@@ -188,12 +194,6 @@ def paragraphs(source):
             single = False
     flush()
     return [clean(p) for p in out]
-
-
-def unescape_quotes(rest):
-    # A quote escaped as \(dq or \" never delimits an argument; only the
-    # comment form needs taking out first.
-    return re.sub(r'\\".*', "", rest)
 
 
 def is_prose(line):

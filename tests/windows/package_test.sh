@@ -65,7 +65,7 @@ crlf="$(find "$conf" \( -name '*.ini' -o -name '*.lex' \) -exec grep -l $'\r' {}
 # cwseg.exe finds share/kavri-cwseg/ beside its bin/ without --config; a
 # loaded lexicon shows in words of several characters.
 words="$("$wine" "$pkg/bin/cwseg.exe" --raw "$text" 2>"$work/cwseg.err" | head -2000)"
-echo "$words" | grep -q '中国' || problem "cwseg.exe without --config: no lexicon word (\"$(head -c 300 "$work/cwseg.err")\")"
+echo "$words" | grep -q '文件' || problem "cwseg.exe without --config: no lexicon word (\"$(head -c 300 "$work/cwseg.err")\")"
 
 # --- A host from the README, against the import libraries --------------------
 mkdir -p "$work/host"
