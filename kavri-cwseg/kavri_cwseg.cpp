@@ -23,7 +23,7 @@
 #include "kavri_cwseg_algimpl.h"
 #include "kavri_cwseg_normalizer.h"
 #include "kavri_cwseg_oom.h"
-#include "kavri_cwseg_ucs2_scan.h"
+#include "kavri_cwseg_surrogates.h"
 
 using kavri::kUnitExports;
 using kavri::ReportOutOfMemory;
@@ -197,42 +197,42 @@ struct ucs2_text_t {
   // converter refuses the text.
   static bool Prepare(const kavri_cwseg_handle_t *handle, const uint16_t *text, uint64_t text_len,
                       const call_site_t &site, engine_text_t &prepared) {
-    using scan = kavri_cwseg_ucs2_scan_t;
-    const bool swap = text[0] == kSwappedByteOrderMark;  // text_len is at least 1
-    const kavri_cwseg_ucs2_extent_t extent =
-        scan::Extent(text, static_cast<size_t>(text_len), swap);
-    const size_t length = extent.length;
-    // The text in the machine's order with its lone surrogates repaired,
-    // when it is not the host's text as it stands.
+    text_len = LengthBeforeNul(text, text_len);
+    const size_t length = static_cast<size_t>(text_len);
+    // The text in the machine's order when it is not the host's text as it
+    // stands: byte-swapped, or with its lone surrogates repaired.
     malloc_ptr<uint16_t> copy;
-    if (swap) {
-      copy = AllocateOrDie<uint16_t>(SizeOrDie(length, 1, site), false, site.function, site.text);
+    const uint16_t *source = text;
+    if (length != 0 && text[0] == kSwappedByteOrderMark) {
+      copy = AllocateOrDie<uint16_t>(SizeOrDie(text_len, 1, site), false, site.function, site.text);
       for (size_t i = 0; i < length; ++i) {
         copy.get()[i] = static_cast<uint16_t>((text[i] << 8) | (text[i] >> 8));
       }
       copy.get()[length] = 0;
+      source = copy.get();
     }
-    const uint16_t *source = swap ? copy.get() : text;
 
-    // Joining could pair two lone surrogates, so they are judged here, in
-    // the text as the host gave it: refused as the converter would refuse
-    // them, or each made the U+FFFD that the converter would make of it.
-    // U+FFFD and a surrogate are both in no class of the normaliser, so the
-    // joining decides the same way on either.
-    if (extent.holds_surrogate) {
-      const size_t lone = scan::FirstLone(source, length);
+    // Joining could put two lone surrogates side by side, where the
+    // converter would take them for a pair.  So they are judged here, in
+    // the text as the host gave it: refused as the converter refuses them,
+    // or each made the U+FFFD that the converter makes of it.  U+FFFD and a
+    // surrogate are both in no class of the normaliser, so joining decides
+    // the same way on either.
+    using surrogates = kavri_cwseg_surrogates_t;
+    if (surrogates::Holds(source, length)) {
+      const size_t lone = surrogates::FirstLone(source, length);
       if (lone != length) {
         if (!ConverterRepairs(handle->conv_ctx, source[lone])) return false;
         if (!copy) {
           copy = AllocateOrDie<uint16_t>(length, false, site.function, site.text);
           std::memcpy(copy.get(), text, length * sizeof(uint16_t));
+          source = copy.get();
         }
-        scan::ReplaceLone(copy.get(), length, kReplacementCharacter);
-        source = copy.get();
+        surrogates::ReplaceLone(copy.get(), length, kReplacementCharacter);
       }
     }
 
-    std::vector<uint16_t> work = Normalized(source, length, 0, site);
+    std::vector<uint16_t> work = Normalized(source, text_len, 0, site);
     copy.reset();
 
     char *utf8 = nullptr;
