@@ -102,6 +102,7 @@ iconv -f UTF-8 -t UTF-16BE sample.txt >be-nobom.txt
 printf '今天\xff上午\n' >bad8.txt
 printf '今天上午\n讲座\xc3(\n' >bad8-lines.txt
 printf '\xff\xfe\xca\x4e\x00\xd8\x29\x59' >bad16.txt # 今, a lone high surrogate, 天
+printf '\xff\xfe\x00\xd8\x20\x00\x00\xdc' >apart16.txt # lone D800, a blank, lone DC00
 printf '\xff\xfeA' >odd16.txt
 printf '今天\r\n\r\n上午\r\n' >crlf.txt
 printf 'abc123' >alnum.txt
@@ -299,6 +300,8 @@ ill-formed UTF-8 replaced         | 0 | out   |   0  今天\n  0  \xef\xbf\xbd\n
 ill-formed UTF-16 refused, where  | 1 | err   | cwseg: bad16.txt:1: ill-formed UTF-16 text at byte offset 4 | bad16.txt
 ill-formed UTF-16 refused, raw    | 1 | err   | cwseg: bad16.txt:1: ill-formed UTF-16 text at byte offset 4 | --raw bad16.txt
 ill-formed UTF-16 replaced        | 0 | out   |   0  今\n  0  \xef\xbf\xbd\n  0  天 | --raw --replace-invalid bad16.txt
+UTF-16 lone surrogates kept apart | 1 | err   | cwseg: apart16.txt:1: ill-formed UTF-16 text at byte offset 2 | apart16.txt
+UTF-16 lone surrogates, replaced  | 0 | out=  | pos  word\n  0  \xef\xbf\xbd\n  0  \xef\xbf\xbd\n | --raw --replace-invalid apart16.txt
 UTF-16 with an odd byte count     | 1 | err   | cwseg: odd16.txt: UTF-16 text with an odd number of bytes | odd16.txt
 mark contradicting --from         | 1 | err   | cwseg: le.txt: the byte-order mark contradicts --from | --from utf-16be le.txt
 empty file                        | 1 | err   | cwseg: empty.txt: empty input | empty.txt
