@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when missing.
+# manpages-zh: the Chinese manual pages that the tests' text is made from
+# (tests/text/make_test_text.py).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -10,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev valgrind jq g++-mingw-w64-x86-64
   python3
   python3-dev pybind11-dev python3-pytest python3-dask python3-distributed
+  manpages-zh
 )
 missing=()
 for p in "${packages[@]}"; do
