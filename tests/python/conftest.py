@@ -15,10 +15,13 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 BUILD = os.environ.get("KAVRI_BUILD_DIR", os.path.join(ROOT, "build"))
 CWSEG = os.environ.get("KAVRI_CWSEG", os.path.join(BUILD, "cli", "cwseg"))
 CONF_DIR = os.environ.get("KAVRI_CONF_DIR", os.path.join(BUILD, "share", "kavri-cwseg") + "/")
-# Real text: files of the repository, one piece a line.
+# Real text: the build's text from Debian's Chinese manual pages (one
+# paragraph a line; the traditional one with CR LF line ends and empty
+# lines) and the repository's sample.
 TEXTS = os.environ.get("KAVRI_TEST_TEXTS", os.pathsep.join([
+    os.path.join(BUILD, "tests", "text", "zh-hans.utf8"),
+    os.path.join(BUILD, "tests", "text", "zh-hant.utf8"),
     os.path.join(ROOT, "examples", "sample.txt"),
-    os.path.join(ROOT, "tests", "lexicon", "traditional.tsv"),
 ])).split(os.pathsep)
 # The package of the build under test, for this interpreter and for the
 # interpreters that the tests start (children, Dask's workers).
@@ -46,6 +49,9 @@ EDGE_BYTES = (
     "😀 表情 U+1F600\n"
     "最后一行没有换行"
 ).encode("utf-8")
+
+# Lines of each text in small_files.
+SMALL_LINES = 40
 
 # cwseg's --format words delimiter in the tests: no word holds it.
 DELIMITER = "\x1f"
@@ -110,8 +116,23 @@ def edge_file(tmp_path_factory):
 
 @pytest.fixture(scope="session")
 def text_files(edge_file):
-    """Every test text: the repository's real text and the edge lines."""
+    """Every test text: the real text and the edge lines."""
+    for path in TEXTS:
+        assert os.path.isfile(path), f"{path}: the test text is missing (built with the tests)"
     return TEXTS + [edge_file]
+
+
+@pytest.fixture(scope="session")
+def small_files(tmp_path_factory, text_files):
+    """The first lines of every test text, where a test does much per line."""
+    directory = tmp_path_factory.mktemp("small")
+    small = []
+    for path in text_files:
+        with open(path, "rb") as f:
+            head = b"".join(line for _, line in zip(range(SMALL_LINES), f))
+        (directory / os.path.basename(path)).write_bytes(head)
+        small.append(str(directory / os.path.basename(path)))
+    return small
 
 
 @pytest.fixture(scope="session")

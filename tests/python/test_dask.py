@@ -32,7 +32,7 @@ def client():
 
 @pytest.fixture(scope="module")
 def big_file(tmp_path_factory, text_files):
-    """The tests' texts over and over, about a megabyte: many blocks."""
+    """The tests' texts, once or more, a megabyte at least: many blocks."""
     text = b"".join(open(path, "rb").read().removeprefix(b"\xef\xbb\xbf") + b"\n"
                     for path in text_files)
     path = tmp_path_factory.mktemp("big") / "big.txt"
@@ -44,27 +44,29 @@ def cwseg_total(paths):
     return tsv_frequencies(run_cwseg("--lines", "--total", "-F", "tsv", *paths))
 
 
-@pytest.mark.parametrize("block_size", [7, 1000, None], ids=["7 B", "1000 B", "default"])
-def test_word_frequencies_are_cwseg_lines_total(client, text_files, block_size):
+@pytest.mark.parametrize("block_size, small", [(7, True), (1000, True), (64 << 10, False),
+                                               (None, False)],
+                         ids=["7 B", "1000 B", "64 KiB", "default"])
+def test_word_frequencies_are_cwseg_lines_total(client, text_files, small_files, block_size,
+                                                small):
+    paths = small_files if small else text_files
     sizes = {} if block_size is None else {"block_size": block_size}
-    counts = word_frequencies(text_files, client=client, **sizes)
-    assert counts == cwseg_total(text_files)
+    counts = word_frequencies(paths, client=client, **sizes)
+    assert counts == cwseg_total(paths)
     assert list(counts) == sorted(counts, key=lambda word: word.encode("utf-8"))
 
 
-def test_word_frequencies_of_a_large_file_and_the_current_client(client, big_file, text_files):
+def test_the_current_client_and_the_filters(client, small_files):
     # No client given: the current one.
-    paths = [big_file] + text_files
-    assert word_frequencies(paths, block_size=64 << 10) == cwseg_total(paths)
-    assert word_frequencies(text_files[0], drop_digits=True) == tsv_frequencies(
-        run_cwseg("--lines", "--total", "-F", "tsv", "--clr-digit", text_files[0]))
+    assert word_frequencies(small_files, drop_digits=True, drop_alpha=True) == tsv_frequencies(
+        run_cwseg("--lines", "--total", "-F", "tsv", "--clr-digit", "--clr-alpha", *small_files))
 
 
-@pytest.mark.parametrize("block_size, big", [(7, False), (64 << 10, True)],
+@pytest.mark.parametrize("block_size, small", [(7, True), (64 << 10, False)],
                          ids=["7 B", "64 KiB"])
-def test_segment_files_are_cwseg_format_words(client, tmp_path, text_files, big_file, block_size,
-                                              big):
-    paths = text_files + ([big_file] if big else [])
+def test_segment_files_are_cwseg_format_words(client, tmp_path, text_files, small_files,
+                                              block_size, small):
+    paths = small_files if small else text_files
     written = segment_files(paths, tmp_path / "out", client=client, block_size=block_size)
     assert written == [str(tmp_path / "out" / os.path.basename(path)) for path in paths]
     for path, out in zip(paths, written):

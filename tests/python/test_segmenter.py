@@ -9,14 +9,21 @@ import kavri_cwseg
 from conftest import (CONF_DIR, DELIMITER, TEXTS, lines_of, run_cwseg, tsv_frequencies, tsv_rows,
                       unescape)
 
+# The options and cwseg's flags for them; each option alone on the first
+# lines of the texts, none and all of them on the whole texts.
 FILTERS = [
-    ({}, []),
-    ({"drop_digits": True}, ["--clr-digit"]),
-    ({"drop_alpha": True}, ["--clr-alpha"]),
-    ({"drop_alnum": True}, ["--clr-alnum"]),
+    ({}, [], "whole"),
+    ({"drop_digits": True}, ["--clr-digit"], "small"),
+    ({"drop_alpha": True}, ["--clr-alpha"], "small"),
+    ({"drop_alnum": True}, ["--clr-alnum"], "small"),
     ({"drop_digits": True, "drop_alpha": True, "drop_alnum": True},
-     ["--clr-digit", "--clr-alpha", "--clr-alnum"]),
+     ["--clr-digit", "--clr-alpha", "--clr-alnum"], "whole"),
 ]
+
+
+@pytest.fixture
+def files_of(text_files, small_files):
+    return lambda kind: text_files if kind == "whole" else small_files
 
 
 def words_lines(path, *flags):
@@ -26,9 +33,9 @@ def words_lines(path, *flags):
     return [line.split(DELIMITER) if line else [] for line in out[:-1].split("\n")]
 
 
-@pytest.mark.parametrize("options, flags", FILTERS, ids=lambda v: str(v))
-def test_cut_and_cut_many_give_cwseg_format_words(seg, text_files, options, flags):
-    for path in text_files:
+@pytest.mark.parametrize("options, flags, kind", FILTERS, ids=lambda v: str(v))
+def test_cut_and_cut_many_give_cwseg_format_words(seg, files_of, options, flags, kind):
+    for path in files_of(kind):
         expected = words_lines(path, *flags)
         lines = lines_of(path)
         assert len(lines) == len(expected), path
@@ -49,9 +56,9 @@ def test_lines_read_by_python_give_the_same_words(seg, tmp_path):
             assert [seg.cut(line) for line in f] == words_lines(path), path
 
 
-@pytest.mark.parametrize("options, flags", FILTERS, ids=lambda v: str(v))
-def test_frequencies_give_cwseg_tsv(seg, text_files, options, flags):
-    for path in text_files:
+@pytest.mark.parametrize("options, flags, kind", FILTERS, ids=lambda v: str(v))
+def test_frequencies_give_cwseg_tsv(seg, files_of, options, flags, kind):
+    for path in files_of(kind):
         # Line by line: cwseg --lines -F tsv labels every row with its line.
         per_line = {}
         for row in tsv_rows(run_cwseg("--lines", "-F", "tsv", *flags, path)):
@@ -107,8 +114,8 @@ def test_module_functions_use_a_default_segmenter(seg):
     assert kavri_cwseg.cut("共120名", drop_digits=True) == seg.cut("共120名", drop_digits=True)
 
 
-def test_cut_many_takes_any_iterable_and_job_count(seg, text_files):
-    lines = [line for path in text_files for line in lines_of(path)]
+def test_cut_many_takes_any_iterable_and_job_count(seg, small_files):
+    lines = [line for path in small_files for line in lines_of(path)]
     expected = [seg.cut(line) for line in lines]
     for jobs in (0, 1, 2, len(lines) + 5):
         assert seg.cut_many(iter(lines), jobs=jobs) == expected, jobs

@@ -8,8 +8,8 @@ import time
 from conftest import lines_of
 
 
-def test_python_threads_on_one_segmenter_give_the_same_words(seg, text_files):
-    lines = [line for path in text_files for line in lines_of(path)] * 20
+def test_python_threads_on_one_segmenter_give_the_same_words(seg, small_files):
+    lines = [line for path in small_files for line in lines_of(path)] * 10
     expected_words = [seg.cut(line) for line in lines]
     expected_counts = [seg.frequencies(line) for line in lines]
     results = {}
@@ -68,7 +68,8 @@ def seen_inside(call):
 
 
 def test_the_library_segments_without_the_interpreter_lock(seg, text_files):
-    text = "".join(open(path, encoding="utf-8").read() for path in text_files) * 100
+    # Some hundred kilobytes: a call that lasts a while.
+    text = "".join(open(path, encoding="utf-8").read() for path in text_files)[:100_000] * 2
     assert runs_without_the_lock(lambda: seg.cut(text))
     assert runs_without_the_lock(lambda: seg.frequencies(text))
     assert runs_without_the_lock(lambda: seg.cut_many([text] * 4, jobs=2))
