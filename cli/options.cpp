@@ -133,7 +133,7 @@ bool ParseJobs(const char *value, unsigned &jobs) {
                  kProgram, value, kMaxJobs);
     return false;
   }
-  jobs = number == 0 ? AvailableProcessors() : static_cast<unsigned>(number);
+  jobs = number == 0 ? configkit::AvailableProcessors() : static_cast<unsigned>(number);
   return true;
 }
 
@@ -168,7 +168,7 @@ command_t ParseCommandLine(int argc, char **argv) {
 
   command_t command;
   settings_t &settings = command.settings;
-  settings.jobs = AvailableProcessors();
+  settings.jobs = configkit::AvailableProcessors();
   bool delimiter_given = false;
   optind = 1;
   int opt;
@@ -336,20 +336,9 @@ void PrintVersion() {
 }
 
 std::string DefaultConfigDir(std::vector<std::string> &not_found_in) {
-  const fs::path exe_dir = ExecutableDir();
-  std::error_code ec;
-  std::vector<std::string> candidates;
-  if (!exe_dir.empty() && fs::equivalent(exe_dir, CWSEG_BUILD_BINDIR, ec)) {
-    candidates = {CWSEG_CONF_BUILD_DIR, CWSEG_CONF_INSTALL_DIR};
-  } else {
-    // An installed tree may have been moved or installed with --prefix: its
-    // configuration is found beside the program before the configured path.
-    if (!exe_dir.empty()) {
-      candidates.push_back(
-          configkit::AsDirectory((exe_dir / CWSEG_CONF_FROM_BINDIR).lexically_normal().u8string()));
-    }
-    candidates.push_back(CWSEG_CONF_INSTALL_DIR);
-  }
+  const std::vector<std::string> candidates = configkit::DefaultConfigCandidates(
+      ExecutableDir(), {CWSEG_BUILD_BINDIR, CWSEG_CONF_BUILD_DIR, CWSEG_CONF_INSTALL_DIR,
+                        CWSEG_CONF_FROM_BINDIR});
   const std::string dir = configkit::FirstConfigDir(candidates);
   if (!configkit::HasConfig(dir)) not_found_in = candidates;
   return dir;

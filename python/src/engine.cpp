@@ -90,19 +90,9 @@ handle_ptr LoadWithUserWords(engine_t &engine, const configuration_t &config,
 }  // namespace
 
 std::string DefaultConfigDir() {
-  const fs::path module_dir = ModuleDir();
-  std::error_code ec;
-  std::vector<std::string> candidates;
-  if (!module_dir.empty() && fs::equivalent(module_dir, PYCWSEG_BUILD_MODULE_DIR, ec)) {
-    candidates = {PYCWSEG_CONF_BUILD_DIR, PYCWSEG_CONF_INSTALL_DIR};
-  } else {
-    if (!module_dir.empty()) {
-      candidates.push_back(configkit::AsDirectory(
-          (module_dir / PYCWSEG_CONF_FROM_MODULE_DIR).lexically_normal().u8string()));
-    }
-    candidates.push_back(PYCWSEG_CONF_INSTALL_DIR);
-  }
-  return configkit::FirstConfigDir(candidates);
+  return configkit::FirstConfigDir(configkit::DefaultConfigCandidates(
+      ModuleDir(), {PYCWSEG_BUILD_MODULE_DIR, PYCWSEG_CONF_BUILD_DIR, PYCWSEG_CONF_INSTALL_DIR,
+                    PYCWSEG_CONF_FROM_MODULE_DIR}));
 }
 
 std::string Describe(const configuration_t &config) {

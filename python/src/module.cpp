@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config_dirs.h"
+#include "processors.h"
 #include "engine.h"
 #include "segment.h"
 
@@ -151,7 +152,7 @@ class segmenter_t {
     };
     {
       const py::gil_scoped_release unlocked;
-      const unsigned threads = jobs == 0 ? AvailableProcessors() : static_cast<unsigned>(jobs);
+      const unsigned threads = jobs == 0 ? configkit::AvailableProcessors() : static_cast<unsigned>(jobs);
       pycwseg::CutMany(handle_.get(), options, views, threads, results, hand_on);
     }
     return lists;

@@ -73,10 +73,6 @@ void CutMany(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
              std::vector<raw_words_t> &results,
              const std::function<void(size_t begin, size_t end)> &ready);
 
-// The processors this process may run on: its affinity mask where the
-// system has one, else the online processors.
-unsigned AvailableProcessors();
-
 }  // namespace pycwseg
 
 #endif  // PYCWSEG_SEGMENT_H
