@@ -59,6 +59,34 @@ bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options, const char *
   return kavri_cwseg_options_drop(options, ViewOf(word));
 }
 
+kavri_cwseg_token_t kavri_cwseg_make_token(kavri_cwseg_word_view_t text, uint8_t length,
+                                           uint8_t pos, const kavri_cwseg_oom_lines_t &lines) {
+  kavri_cwseg_token_t token;
+  token.length = length;
+  token.pos = pos;
+  token.word = static_cast<char *>(std::malloc(size_t{token.length} + 1));
+  if (token.word == nullptr) ReportOutOfMemory(lines.unit, lines.function, lines.word);
+  std::memcpy(token.word, text.bytes, text.size);
+  std::memset(token.word + text.size, 0, size_t{token.length} + 1 - text.size);
+  return token;
+}
+
+void kavri_cwseg_store_word(kavri_cwseg_token_seq_t &sequence, kavri_cwseg_word_view_t text,
+                            uint8_t length, uint8_t pos, const kavri_cwseg_oom_lines_t &lines) {
+  sequence.push_back(kavri_cwseg_make_token(text, length, pos, lines));
+}
+
+void kavri_cwseg_store_word(kavri_cwseg_freq_map_t &map, kavri_cwseg_word_view_t text,
+                            uint8_t length, uint8_t pos, const kavri_cwseg_oom_lines_t &lines) {
+  // A repeat only counts; the key stays the first occurrence's record.
+  const auto entry = map.lower_bound(text);
+  if (entry != map.end() && !map.key_comp()(text, entry->first)) {
+    ++entry->second;
+    return;
+  }
+  map.emplace_hint(entry, kavri_cwseg_make_token(text, length, pos, lines), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // kavri_friso_init_t
 // ---------------------------------------------------------------------------
@@ -130,16 +158,11 @@ kavri_cwseg_algimpl_mgr_t::~kavri_cwseg_algimpl_mgr_t() {
 
 namespace {
 
-// Where one operation reports an exhausted heap.
-struct oom_lines_t {
-  const char *function;
-  int container;  // the container, or its growth
-  int task;       // friso_new_task
-  int word;       // a word buffer
-};
+using oom_lines_t = kavri_cwseg_oom_lines_t;
 
-constexpr oom_lines_t kSegmentingLines{"kavri_cwseg_algimpl_friso_t::Segmenting", 111, 115, 121};
-constexpr oom_lines_t kRawSegmentingLines{"kavri_cwseg_algimpl_friso_t::RawSegmenting", 169, 173,
+constexpr oom_lines_t kSegmentingLines{kUnitAlgimpl, "kavri_cwseg_algimpl_friso_t::Segmenting", 111, 115, 121};
+constexpr oom_lines_t kRawSegmentingLines{kUnitAlgimpl,
+                                          "kavri_cwseg_algimpl_friso_t::RawSegmenting", 169, 173,
                                           179};
 
 struct friso_task_deleter_t {
@@ -164,28 +187,14 @@ constexpr size_t kTokenBytes = offsetof(friso_token_entry, word) + 256;
 
 friso_task_ptr NewTask(const oom_lines_t &lines) {
   friso_task_entry *task = friso_new_task();
-  if (task == nullptr) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.task);
+  if (task == nullptr) ReportOutOfMemory(lines.unit, lines.function, lines.task);
   void *grown = std::realloc(task, sizeof(friso_task_entry) + kTaskHeadroom);
-  if (grown == nullptr) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.task);
+  if (grown == nullptr) ReportOutOfMemory(lines.unit, lines.function, lines.task);
   task = static_cast<friso_task_entry *>(grown);
   void *token = std::realloc(task->token, kTokenBytes);
-  if (token == nullptr) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.task);
+  if (token == nullptr) ReportOutOfMemory(lines.unit, lines.function, lines.task);
   task->token = static_cast<friso_token_entry *>(token);
   return friso_task_ptr(task);
-}
-
-// Copies friso's current token, whose text is `text`, into a record that
-// owns its word: the text, then NULs up to and including byte `length`.
-kavri_cwseg_token_t MakeToken(const friso_token_entry &source, kavri_cwseg_word_view_t text,
-                              const oom_lines_t &lines) {
-  kavri_cwseg_token_t token;
-  token.length = source.length;
-  token.pos = static_cast<uint8_t>(source.pos);
-  token.word = static_cast<char *>(std::malloc(size_t{token.length} + 1));
-  if (token.word == nullptr) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.word);
-  std::memcpy(token.word, text.bytes, text.size);
-  std::memset(token.word + text.size, 0, size_t{token.length} + 1 - text.size);
-  return token;
 }
 
 // Drives one friso task over `text` and hands every word that the options
@@ -208,7 +217,7 @@ void ForEachKeptToken(const kavri_friso_init_t *friso_init, const kavri_cwseg_op
     try {
       store(source, word);
     } catch (const std::bad_alloc &) {
-      ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.container);
+      ReportOutOfMemory(lines.unit, lines.function, lines.container);
     }
   }
 }
@@ -227,18 +236,12 @@ kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_friso_t::Segmenting(
     uint64_t /*text_len*/) const {
   const oom_lines_t &lines = kSegmentingLines;
   kavri_cwseg_freq_map_ptr map(new (std::nothrow) kavri_cwseg_freq_map_t);
-  if (!map) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.container);
+  if (!map) ReportOutOfMemory(lines.unit, lines.function, lines.container);
 
   ForEachKeptToken(friso_init, options, text, lines,
                    [&map, &lines](const friso_token_entry &source, kavri_cwseg_word_view_t word) {
-                     // A repeat only counts; the key stays the first occurrence's record,
-                     // and only that occurrence is copied.
-                     const auto entry = map->lower_bound(word);
-                     if (entry != map->end() && !map->key_comp()(word, entry->first)) {
-                       ++entry->second;
-                       return;
-                     }
-                     map->emplace_hint(entry, MakeToken(source, word, lines), 1u);
+                     kavri_cwseg_store_word(*map, word, source.length,
+                                            static_cast<uint8_t>(source.pos), lines);
                    });
   return map;
 }
@@ -254,12 +257,13 @@ kavri_cwseg_token_seq_ptr kavri_cwseg_algimpl_friso_t::RawSegmenting(
     uint64_t /*text_len*/) const {
   const oom_lines_t &lines = kRawSegmentingLines;
   kavri_cwseg_token_seq_ptr sequence(new (std::nothrow) kavri_cwseg_token_seq_t);
-  if (!sequence) ReportOutOfMemory(kUnitAlgimpl, lines.function, lines.container);
+  if (!sequence) ReportOutOfMemory(lines.unit, lines.function, lines.container);
 
   ForEachKeptToken(
       friso_init, options, text, lines,
       [&sequence, &lines](const friso_token_entry &source, kavri_cwseg_word_view_t word) {
-        sequence->push_back(MakeToken(source, word, lines));
+        kavri_cwseg_store_word(*sequence, word, source.length, static_cast<uint8_t>(source.pos),
+                               lines);
       });
   if (sequence->empty()) return nullptr;
   return sequence;

@@ -189,6 +189,33 @@ bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options,
                               kavri_cwseg_word_view_t word) noexcept;
 
 // ---------------------------------------------------------------------------
+// Storing kept words, shared by the algorithms
+// ---------------------------------------------------------------------------
+
+// Where one operation of an algorithm reports an exhausted heap.
+struct kavri_cwseg_oom_lines_t {
+  const char *unit;  // the unit path that the report names
+  const char *function;
+  int container;  // the container, or its growth
+  int task;       // the algorithm's working state
+  int word;       // a word buffer
+};
+
+// A record that owns a copy of `text`: the text, then NULs up to and
+// including byte `length` (at least the text's size).  Reports an exhausted
+// heap at lines.word.
+kavri_cwseg_token_t kavri_cwseg_make_token(kavri_cwseg_word_view_t text, uint8_t length,
+                                           uint8_t pos, const kavri_cwseg_oom_lines_t &lines);
+
+// Appends a kept word to a sequence, or counts it in a frequency map: a
+// repeat only counts, and only a first occurrence is copied.  Growth of the
+// container throws std::bad_alloc.
+void kavri_cwseg_store_word(kavri_cwseg_token_seq_t &sequence, kavri_cwseg_word_view_t text,
+                            uint8_t length, uint8_t pos, const kavri_cwseg_oom_lines_t &lines);
+void kavri_cwseg_store_word(kavri_cwseg_freq_map_t &map, kavri_cwseg_word_view_t text,
+                            uint8_t length, uint8_t pos, const kavri_cwseg_oom_lines_t &lines);
+
+// ---------------------------------------------------------------------------
 // friso singleton
 // ---------------------------------------------------------------------------
 

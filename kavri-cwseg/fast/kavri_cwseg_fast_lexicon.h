@@ -1,0 +1,116 @@
+// The fast engine's compiled lexicon: one read-only trie per lexicon kind,
+// built from friso's loaded hash tables.  Private to the fast engine.
+//
+// A word is stored as the sequence of friso's characters: runs of as many
+// bytes as the first byte of each has leading one bits (one for ASCII and for
+// a stray continuation byte, up to eight for 0xFF), the last run possibly cut
+// short by the end of the word.  friso builds its look-ups by joining such
+// characters, so a look-up walks the trie one character at a time, and a
+// string is found exactly when it is a key of friso's table.
+#ifndef KAVRI_CWSEG_FAST_LEXICON_H
+#define KAVRI_CWSEG_FAST_LEXICON_H
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+extern "C" {
+#include <friso.h>
+}
+
+namespace kavri_fast {
+
+// The number of bytes friso takes for the character whose first byte is `lead`.
+inline unsigned LeadBytes(unsigned char lead) noexcept {
+  if (lead < 0x80) return 1;
+  unsigned count = 0;
+  while (lead & 0x80) {
+    ++count;
+    lead = static_cast<unsigned char>(lead << 1);
+  }
+  return count;
+}
+
+// What a look-up needs of one lexicon entry.
+struct entry_t {
+  const char *word = nullptr;  // friso's own copy of the key, NUL-terminated
+  uint8_t length = 0;          // friso's length byte of the entry
+  float log_frequency = 0;     // (float) log((float) frequency), as mmseg's rule 4 sums it
+};
+
+class trie_t {
+ public:
+  static constexpr uint32_t kRoot = 0;
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  // Adds every entry of one of friso's hash tables.  Returns false when the
+  // heap is exhausted.
+  bool AddTable(const friso_hash_cdt &table);
+  // Lays the edges out for look-ups; the trie is only read afterwards.
+  bool Seal();
+
+  // The node reached from `node` by the character `bytes` (1 to 8 bytes, no
+  // NUL), or kNone.
+  uint32_t Child(uint32_t node, const unsigned char *bytes, size_t size) const noexcept {
+    const uint32_t code = CharCode(bytes, size);
+    if (code == 0) return kNone;
+    const uint64_t key = (uint64_t{node} << 32) | code;
+    for (size_t slot = Slot(key);; slot = (slot + 1) & mask_) {
+      const uint64_t held = keys_[slot];
+      if (held == key) return children_[slot];
+      if (held == 0) return kNone;
+    }
+  }
+  // The node of a whole string, split into friso's characters, or kNone.
+  uint32_t Find(const unsigned char *bytes, size_t size) const noexcept;
+  // The entry of a node, NULL when no key ends there.
+  const entry_t *Entry(uint32_t node) const noexcept {
+    const uint32_t index = entry_of_[node];
+    return index == 0 ? nullptr : &entries_[index];
+  }
+  const entry_t *FindEntry(const unsigned char *bytes, size_t size) const noexcept {
+    const uint32_t node = Find(bytes, size);
+    return node == kNone ? nullptr : Entry(node);
+  }
+
+  size_t MemoryBytes() const noexcept;
+
+ private:
+  // A character as one number: up to three bytes packed with their count,
+  // a longer one by its number in long_chars_ (0 when no key holds it).
+  uint32_t CharCode(const unsigned char *bytes, size_t size) const noexcept {
+    if (size <= 3) {
+      uint32_t code = static_cast<uint32_t>(size) << 24;
+      for (size_t i = 0; i < size; ++i) code |= uint32_t{bytes[i]} << (16 - 8 * i);
+      return code;
+    }
+    const auto found = long_chars_.find(PackLong(bytes, size));
+    return found == long_chars_.end() ? 0 : found->second;
+  }
+  static uint64_t PackLong(const unsigned char *bytes, size_t size) noexcept {
+    uint64_t packed = 0;
+    for (size_t i = 0; i < size; ++i) packed |= uint64_t{bytes[i]} << (8 * i);
+    return packed;
+  }
+  size_t Slot(uint64_t key) const noexcept {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  uint32_t InternLong(const unsigned char *bytes, size_t size);
+  bool Insert(const char *key, const lex_entry_cdt &entry);
+
+  // Building: the edges as a map until Seal.
+  std::unordered_map<uint64_t, uint32_t> building_;
+  std::unordered_map<uint64_t, uint32_t> long_chars_;
+
+  std::vector<uint64_t> keys_;      // (parent << 32) | character code; 0 is empty
+  std::vector<uint32_t> children_;  // the node each key leads to
+  std::vector<uint32_t> entry_of_{0};  // per node: index into entries_, 0 for none
+  std::vector<entry_t> entries_{entry_t{}};
+  size_t mask_ = 0;
+  unsigned shift_ = 64;
+};
+
+}  // namespace kavri_fast
+
+#endif  // KAVRI_CWSEG_FAST_LEXICON_H
