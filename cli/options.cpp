@@ -255,7 +255,9 @@ command_t ParseCommandLine(int argc, char **argv) {
         command.action = action_t::help;
         return command;
       case 'V':
+        // The engine named is the one of the configuration given so far.
         command.action = action_t::version;
+        if (settings.config_dir.empty()) settings.config_dir = DefaultConfigDir();
         return command;
       default:
         return UsageError();  // getopt_long has said what is wrong
@@ -336,12 +338,13 @@ void PrintHelp() {
       kProgram);
 }
 
-void PrintVersion() {
+void PrintVersion(const std::string &engine) {
   std::printf("%s (kavri-cwseg) %s\n", kProgram, CWSEG_VERSION);
   std::printf(
       "Word segmentation by friso %s; UTF-16 conversion by kavri-charconv;\n"
       "GB18030 decoding by %s.\n",
       CWSEG_FRISO_VERSION, Gb18030Decoder());
+  std::printf("engine: %s\n", engine.c_str());
 }
 
 std::string DefaultConfigDir() {

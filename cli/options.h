@@ -47,7 +47,9 @@ struct command_t {
 command_t ParseCommandLine(int argc, char **argv);
 
 void PrintHelp();
-void PrintVersion();
+// The version text; `engine` names the library's segmentation engine for
+// the configuration in use, or says why there is none.
+void PrintVersion(const std::string &engine);
 
 // The configuration directory used when --config is not given: the source
 // tree's conf/ for a cwseg that runs from the build tree, the installed one

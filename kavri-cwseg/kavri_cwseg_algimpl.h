@@ -319,6 +319,11 @@ class kavri_cwseg_algimpl_mgr_t : public kavri_singleton_t<kavri_cwseg_algimpl_m
   ~kavri_cwseg_algimpl_mgr_t() override;
 
   bool IsReady() const noexcept { return ready; }
+  // Which algorithm serves the calls, as `cwseg --version` shows it: "fast",
+  // "friso", or "friso (kavri.engine = fast, but <setting>)" when friso.ini
+  // asks for the fast engine with a setting that it does not cover.  Lives
+  // as long as the manager.
+  const char *EngineName() const noexcept { return engine_name; }
 
   kavri_cwseg_freq_map_ptr Segmenting(const kavri_cwseg_options_t *options, const char *text,
                                       uint64_t text_len) const {
@@ -331,6 +336,7 @@ class kavri_cwseg_algimpl_mgr_t : public kavri_singleton_t<kavri_cwseg_algimpl_m
 
  private:
   bool ready = true;
+  char engine_name[96] = "friso";
   kavri_friso_init_t *friso_init = nullptr;  // the singleton, when ready; not owned
   std::unique_ptr<kavri_cwseg_algimpl_holder_t> impl;
 };

@@ -16,9 +16,9 @@ namespace {
 
 constexpr char kCompileFunction[] = "kavri_cwseg_algimpl_fast_t::Compile";
 constexpr kavri_cwseg_oom_lines_t kSegmentingLines{
-    kUnitFast, "kavri_cwseg_algimpl_fast_t::Segmenting", 131, 0, 131};
+    kUnitFast, "kavri_cwseg_algimpl_fast_t::Segmenting", 126, 0, 36};
 constexpr kavri_cwseg_oom_lines_t kRawSegmentingLines{
-    kUnitFast, "kavri_cwseg_algimpl_fast_t::RawSegmenting", 151, 0, 151};
+    kUnitFast, "kavri_cwseg_algimpl_fast_t::RawSegmenting", 147, 0, 36};
 
 // Hands each word that the options keep to a container, as the friso
 // algorithm does with friso's tokens.
@@ -52,9 +52,8 @@ const char *FirstUncovered(const friso_entry &friso, const friso_config_entry &c
   if (config.mode == __FRISO_DETECT_MODE__) return "friso.mode = 3 (detect)";
   if (config.add_syn != 0) return "friso.add_syn is not 0";
   if (config.max_len < 1 || config.max_len > kavri_fast::kMaxLen) {
-    return "friso.max_len is not 1 to 8";
+    return "friso.max_len is not 1 to 32";
   }
-  if (config.mix_len > kavri_fast::kMaxMixLen) return "friso.mix_len is above 16";
   if (strnlen(config.kpuncs, sizeof config.kpuncs) >= sizeof config.kpuncs) {
     return "friso.kpuncs has 13 characters or more";
   }
@@ -91,9 +90,9 @@ std::unique_ptr<kavri_cwseg_algimpl_fast_t> kavri_cwseg_algimpl_fast_t::Compile(
     const kavri_friso_init_t &friso_init) {
   if (UncoveredSetting(friso_init) != nullptr) return nullptr;
   std::unique_ptr<kavri_cwseg_algimpl_fast_t> fast(new (std::nothrow) kavri_cwseg_algimpl_fast_t);
-  if (!fast) ReportOutOfMemory(kUnitFast, kCompileFunction, 108);
+  if (!fast) ReportOutOfMemory(kUnitFast, kCompileFunction, 93);
   fast->compiled_.reset(new (std::nothrow) kavri_fast::compiled_t);
-  if (!fast->compiled_) ReportOutOfMemory(kUnitFast, kCompileFunction, 110);
+  if (!fast->compiled_) ReportOutOfMemory(kUnitFast, kCompileFunction, 95);
   kavri_fast::compiled_t &compiled = *fast->compiled_;
   compiled.settings = SettingsOf(*friso_init.Config());
 
@@ -104,7 +103,7 @@ std::unique_ptr<kavri_cwseg_algimpl_fast_t> kavri_cwseg_algimpl_fast_t::Compile(
                      CompileKind(compiled.cem_words, dic, __LEX_CEM_WORDS__) &&
                      CompileKind(compiled.stopwords, dic, __LEX_STOPWORDS__) &&
                      CompileKind(compiled.enpun_words, dic, __LEX_ENPUN_WORDS__);
-  if (!built) ReportOutOfMemory(kUnitFast, kCompileFunction, 122);
+  if (!built) ReportOutOfMemory(kUnitFast, kCompileFunction, 106);
   return fast;
 }
 

@@ -4,12 +4,12 @@
 // so every call shares it without a lock.  Internal to the library.
 //
 // Covered: friso.mode 1 (simple) and every mode but 3 (complex), max_len 1
-// to 8, mix_len 0 to 16, clr_stw, keep_urec, en_sseg, st_minl, kpuncs of up
-// to 12 characters, and r_name, lna_len, nthreshold and spx_out (which friso
-// reads but, without synonyms, never uses to cut).  Not covered, so that
-// friso stays in charge of the whole process: friso.mode = 3 (detect),
-// friso.charset other than 0 (UTF-8), add_syn other than 0, max_len or
-// mix_len beyond those bounds, and a kpuncs value of 13 characters or more.
+// to 32, mix_len, clr_stw, keep_urec, en_sseg, st_minl, kpuncs of up to 12
+// characters, and r_name, lna_len, nthreshold and spx_out (which friso reads
+// but, without synonyms, never uses to cut).  Not covered, so that friso
+// stays in charge of the whole process: friso.mode = 3 (detect),
+// friso.charset other than 0 (UTF-8), add_syn other than 0, max_len 0 or
+// above 32, and a kpuncs value of 13 characters or more.
 // A text whose last byte could open a three-byte character (0xE0 to 0xEF)
 // goes to friso whole: friso reads past its terminator there.
 #ifndef KAVRI_CWSEG_FAST_H

@@ -18,7 +18,7 @@ namespace kavri_fast {
 struct settings_t {
   bool simple_mode = false;   // friso.mode = 1; every other value but 3 is complex
   unsigned max_len = 5;       // 1 .. kMaxLen
-  unsigned mix_len = 2;       // 0 .. kMaxMixLen
+  unsigned mix_len = 2;
   bool clr_stw = false;
   bool keep_urec = false;
   bool en_sseg = false;       // friso.en_sseg = 1; other values are off
@@ -26,8 +26,7 @@ struct settings_t {
   char kpuncs[16] = {};       // NUL-terminated
 };
 
-constexpr unsigned kMaxLen = 8;
-constexpr unsigned kMaxMixLen = 16;
+constexpr unsigned kMaxLen = 32;
 
 // What friso loaded, compiled.
 struct compiled_t {
