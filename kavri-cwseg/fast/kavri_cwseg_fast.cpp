@@ -74,7 +74,7 @@ kavri_fast::settings_t SettingsOf(const friso_config_entry &config) {
 }
 
 bool CompileKind(kavri_fast::trie_t &trie, friso_dic_t dic, friso_lex_t kind) {
-  return trie.AddTable(*dic[kind]) && trie.Seal();
+  return trie.Build(*dic[kind]);
 }
 
 }  // namespace

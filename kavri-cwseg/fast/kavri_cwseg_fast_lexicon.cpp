@@ -1,20 +1,29 @@
 // The compiled lexicon: friso's hash tables as character tries.
 #include "kavri_cwseg_fast_lexicon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 namespace kavri_fast {
 
-bool trie_t::AddTable(const friso_hash_cdt &table) {
+bool trie_t::Build(const friso_hash_cdt &table) {
   try {
+    std::vector<std::pair<const char *, const lex_entry_cdt *>> keys;
+    keys.reserve(table.size);
     for (uint_t bucket = 0; bucket < table.length; ++bucket) {
       for (const friso_hash_entry *e = table.table[bucket]; e != nullptr; e = e->_next) {
-        if (e->_key == nullptr || e->_val == nullptr) continue;
-        if (!Insert(e->_key, *static_cast<const lex_entry_cdt *>(e->_val))) return false;
+        // An empty key is never looked up: friso's look-ups are of whole characters.
+        if (e->_key == nullptr || e->_val == nullptr || e->_key[0] == '\0') continue;
+        keys.emplace_back(e->_key, static_cast<const lex_entry_cdt *>(e->_val));
       }
     }
+    // Byte order (strcmp compares unsigned bytes): the keys under one node
+    // are then neighbours.
+    std::sort(keys.begin(), keys.end(),
+              [](const auto &a, const auto &b) { return std::strcmp(a.first, b.first) < 0; });
+    BuildNodes(keys);
   } catch (const std::bad_alloc &) {
     return false;
   }
@@ -31,58 +40,93 @@ uint32_t trie_t::InternLong(const unsigned char *bytes, size_t size) {
   return code;
 }
 
-bool trie_t::Insert(const char *key, const lex_entry_cdt &entry) {
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(key);
-  const size_t size = std::strlen(key);
-  if (size == 0) return true;  // never looked up: friso's look-ups are of whole characters
-  uint32_t node = kRoot;
-  for (size_t at = 0; at < size;) {
-    size_t run = LeadBytes(p[at]);
-    if (run > size - at) run = size - at;
-    const uint32_t code = run <= 3 ? CharCode(p + at, run) : InternLong(p + at, run);
-    const uint64_t edge = (uint64_t{node} << 32) | code;
-    const auto found = building_.find(edge);
-    if (found != building_.end()) {
-      node = found->second;
-    } else {
-      const uint32_t child = static_cast<uint32_t>(entry_of_.size());
-      entry_of_.push_back(0);
-      building_.emplace(edge, child);
-      node = child;
+void trie_t::BuildNodes(std::vector<std::pair<const char *, const lex_entry_cdt *>> &keys) {
+  // First pass, in key order: nodes numbered as they are made.
+  std::vector<uint32_t> parent{kNone}, code{0}, entry{0};
+  entries_.assign(1, entry_t{});
+  entries_.reserve(keys.size() + 1);
+  struct step_t {
+    size_t at, size;
+    uint32_t node;
+  };
+  std::vector<step_t> path, previous;
+  const char *previous_key = nullptr;
+  for (const auto &[key, lex] : keys) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(key);
+    const size_t size = std::strlen(key);
+    path.clear();
+    for (size_t at = 0; at < size;) {
+      size_t run = LeadBytes(p[at]);
+      if (run > size - at) run = size - at;
+      path.push_back({at, run, kNone});
+      at += run;
     }
-    at += run;
+    size_t shared = 0;
+    while (shared < path.size() && shared < previous.size() &&
+           path[shared].size == previous[shared].size &&
+           std::memcmp(p + path[shared].at, previous_key + previous[shared].at,
+                       path[shared].size) == 0) {
+      path[shared].node = previous[shared].node;
+      ++shared;
+    }
+    for (size_t depth = shared; depth < path.size(); ++depth) {
+      const unsigned char *chunk = p + path[depth].at;
+      const size_t run = path[depth].size;
+      path[depth].node = static_cast<uint32_t>(parent.size());
+      parent.push_back(depth == 0 ? kRoot : path[depth - 1].node);
+      code.push_back(run <= 3 ? CharCode(chunk, run) : InternLong(chunk, run));
+      entry.push_back(0);
+    }
+    entry_t compiled;
+    compiled.word = key;
+    compiled.length = lex->length;
+    compiled.log_frequency = static_cast<float>(std::log(static_cast<float>(lex->fre)));
+    entry[path.back().node] = static_cast<uint32_t>(entries_.size());
+    entries_.push_back(compiled);
+    previous.swap(path);
+    previous_key = key;
   }
-  entry_t compiled;
-  compiled.word = key;
-  compiled.length = entry.length;
-  compiled.log_frequency = static_cast<float>(std::log(static_cast<float>(entry.fre)));
-  entry_of_[node] = static_cast<uint32_t>(entries_.size());
-  entries_.push_back(compiled);
-  return true;
-}
 
-bool trie_t::Seal() {
-  try {
-    size_t capacity = 16;
-    while (capacity < building_.size() + building_.size() / 3 + 1) capacity *= 2;
-    keys_.assign(capacity, 0);
-    children_.assign(capacity, 0);
-    mask_ = capacity - 1;
-    shift_ = 64;
-    for (size_t c = capacity; c > 1; c >>= 1) --shift_;
-    for (const auto &edge : building_) {
-      size_t slot = Slot(edge.first);
-      while (keys_[slot] != 0) slot = (slot + 1) & mask_;
-      keys_[slot] = edge.first;
-      children_[slot] = edge.second;
-    }
-    std::unordered_map<uint64_t, uint32_t>().swap(building_);
-    entry_of_.shrink_to_fit();
-    entries_.shrink_to_fit();
-  } catch (const std::bad_alloc &) {
-    return false;
+  // Second pass: renumber level by level, each node's children by code.
+  const size_t count = parent.size();
+  std::vector<uint32_t> child_start(count + 1, 0), children(count > 0 ? count - 1 : 0);
+  for (size_t n = 1; n < count; ++n) ++child_start[parent[n] + 1];
+  for (size_t n = 0; n < count; ++n) child_start[n + 1] += child_start[n];
+  {
+    std::vector<uint32_t> fill(child_start.begin(), child_start.end() - 1);
+    for (size_t n = 1; n < count; ++n) children[fill[parent[n]]++] = static_cast<uint32_t>(n);
   }
-  return true;
+  std::vector<uint32_t> order;  // old numbers in the new order
+  order.reserve(count);
+  order.push_back(kRoot);
+  code_.assign(count, 0);
+  first_.assign(count + 1, 0);
+  entry_of_.assign(count, 0);
+  for (size_t i = 0; i < order.size(); ++i) {
+    const uint32_t old = order[i];
+    first_[i] = static_cast<uint32_t>(order.size());
+    const auto begin = children.begin() + child_start[old];
+    const auto end = children.begin() + child_start[old + 1];
+    std::sort(begin, end, [&code](uint32_t a, uint32_t b) { return code[a] < code[b]; });
+    order.insert(order.end(), begin, end);
+    code_[i] = code[old];
+    entry_of_[i] = entry[old];
+  }
+  first_[count] = static_cast<uint32_t>(count);
+
+  // The root's three-byte characters by table, for a lexicon large enough.
+  const uint32_t root_children = first_[1] - first_[0];
+  if (root_children > 256) {
+    root_table_.assign(1u << 16, kNone);
+    for (uint32_t child = first_[0]; child < first_[1]; ++child) {
+      const uint32_t c = code_[child];
+      if ((c >> 24) != 3) continue;
+      const unsigned b0 = (c >> 16) & 0xFF, b1 = (c >> 8) & 0xFF, b2 = c & 0xFF;
+      if ((b0 & 0xF0) == 0xE0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+        root_table_[((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu)] = child;
+      }
+    }
+  }
 }
 
 uint32_t trie_t::Find(const unsigned char *bytes, size_t size) const noexcept {
@@ -98,9 +142,9 @@ uint32_t trie_t::Find(const unsigned char *bytes, size_t size) const noexcept {
 }
 
 size_t trie_t::MemoryBytes() const noexcept {
-  return keys_.capacity() * sizeof(uint64_t) + children_.capacity() * sizeof(uint32_t) +
-         entry_of_.capacity() * sizeof(uint32_t) + entries_.capacity() * sizeof(entry_t) +
-         long_chars_.size() * 32;
+  return (code_.capacity() + first_.capacity() + entry_of_.capacity() + root_table_.capacity()) *
+             sizeof(uint32_t) +
+         entries_.capacity() * sizeof(entry_t) + long_chars_.size() * 32;
 }
 
 }  // namespace kavri_fast

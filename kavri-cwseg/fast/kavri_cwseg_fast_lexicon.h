@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -39,28 +40,40 @@ struct entry_t {
   float log_frequency = 0;     // (float) log((float) frequency), as mmseg's rule 4 sums it
 };
 
+// The nodes are numbered level by level, so that the children of a node
+// are one run of numbers, ordered by their character's code: a child is
+// found by binary search among them, and a three-byte character under the
+// root (where most searches start) by one table look-up.
 class trie_t {
  public:
   static constexpr uint32_t kRoot = 0;
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  // Adds every entry of one of friso's hash tables.  Returns false when the
-  // heap is exhausted.
-  bool AddTable(const friso_hash_cdt &table);
-  // Lays the edges out for look-ups; the trie is only read afterwards.
-  bool Seal();
+  // Compiles every entry of one of friso's hash tables.  Returns false when
+  // the heap is exhausted.  Called once; the trie is only read afterwards.
+  bool Build(const friso_hash_cdt &table);
 
   // The node reached from `node` by the character `bytes` (1 to 8 bytes, no
   // NUL), or kNone.
   uint32_t Child(uint32_t node, const unsigned char *bytes, size_t size) const noexcept {
-    const uint32_t code = CharCode(bytes, size);
-    if (code == 0) return kNone;
-    const uint64_t key = (uint64_t{node} << 32) | code;
-    for (size_t slot = Slot(key);; slot = (slot + 1) & mask_) {
-      const uint64_t held = keys_[slot];
-      if (held == key) return children_[slot];
-      if (held == 0) return kNone;
+    if (node == kRoot && size == 3 && !root_table_.empty()) {
+      const unsigned b0 = bytes[0], b1 = bytes[1], b2 = bytes[2];
+      if ((b0 & 0xF0) == 0xE0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+        return root_table_[((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu)];
+      }
     }
+    const uint32_t code = CharCode(bytes, size);
+    if (code == 0 || node + 1 >= first_.size()) return kNone;
+    uint32_t low = first_[node], high = first_[node + 1];
+    while (low < high) {
+      const uint32_t mid = low + (high - low) / 2;
+      if (code_[mid] < code) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    return low < first_[node + 1] && code_[low] == code ? low : kNone;
   }
   // The node of a whole string, split into friso's characters, or kNone.
   uint32_t Find(const unsigned char *bytes, size_t size) const noexcept;
@@ -93,22 +106,15 @@ class trie_t {
     for (size_t i = 0; i < size; ++i) packed |= uint64_t{bytes[i]} << (8 * i);
     return packed;
   }
-  size_t Slot(uint64_t key) const noexcept {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
-  }
   uint32_t InternLong(const unsigned char *bytes, size_t size);
-  bool Insert(const char *key, const lex_entry_cdt &entry);
+  void BuildNodes(std::vector<std::pair<const char *, const lex_entry_cdt *>> &keys);
 
-  // Building: the edges as a map until Seal.
-  std::unordered_map<uint64_t, uint32_t> building_;
   std::unordered_map<uint64_t, uint32_t> long_chars_;
-
-  std::vector<uint64_t> keys_;      // (parent << 32) | character code; 0 is empty
-  std::vector<uint32_t> children_;  // the node each key leads to
-  std::vector<uint32_t> entry_of_{0};  // per node: index into entries_, 0 for none
-  std::vector<entry_t> entries_{entry_t{}};
-  size_t mask_ = 0;
-  unsigned shift_ = 64;
+  std::vector<uint32_t> code_;          // per node: the code of the character that leads to it
+  std::vector<uint32_t> first_;         // per node, and one more: its first child
+  std::vector<uint32_t> entry_of_;      // per node: index into entries_, 0 for none
+  std::vector<entry_t> entries_;        // [0] unused
+  std::vector<uint32_t> root_table_;    // root children by three-byte character
 };
 
 }  // namespace kavri_fast

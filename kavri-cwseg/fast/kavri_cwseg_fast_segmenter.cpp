@@ -232,12 +232,23 @@ class segmenter_t {
 
   const entry_t *NextComplexCjk();
   const entry_t *NextSimpleCjk();
-  void Match(uint32_t node, uint32_t at, const entry_t **found, unsigned &count);
+  void Match(uint32_t start, uint32_t node, uint32_t at, const entry_t **found, unsigned &count);
   void NextLatin(latin_t &out, unsigned char *sb);
   void SecondarySplit(const word_t &word);
 
   void CjkToken();
   void LatinToken();
+
+  // One remembered result of Match, for the character at tag - 1.
+  struct memo_t {
+    enum : uint8_t { kNoRead, kEndRead, kRead };
+    uint32_t tag = 0;
+    uint8_t count = 0, reads = kNoRead, bytes = 0, buf_size = 0;
+    uint32_t unicode = 0;
+    const unsigned char *buf = nullptr;
+    const entry_t *found[kMaxLen];
+  };
+  static constexpr unsigned kMemoSlots = 128;
 
   const compiled_t &c_;
   const settings_t &s_;
@@ -253,21 +264,57 @@ class segmenter_t {
   unsigned buf_size_ = 0;
   unsigned char conv_[8] = {};
   bool secondary_ = false;
+  memo_t memo_[kMemoSlots];
 };
 
-// friso's get_next_match: the entries of the current character (node) and
-// of each longer run of Chinese characters from `at`, up to max_len in all.
-void segmenter_t::Match(uint32_t node, uint32_t at, const entry_t **found, unsigned &count) {
+// friso's get_next_match: the entries of the character at `start` (node,
+// just read; `at` is past it) and of each longer run of Chinese characters
+// from there, up to max_len in all.  Its result and the reading state it
+// leaves depend on the position alone (but for a first read that finds the
+// end, which keeps the state before it), so the recent ones are kept: the
+// complex rules match the same positions again and again.
+void segmenter_t::Match(uint32_t start, uint32_t node, uint32_t at, const entry_t **found,
+                        unsigned &count) {
+  // Past the end, the character is the one read last before, not the
+  // position's: such a match is not kept.
+  memo_t scratch;
+  memo_t &memo = start < length_ ? memo_[start % kMemoSlots] : scratch;
+  if (start < length_ && memo.tag == start + 1) {
+    count = memo.count;
+    for (unsigned i = 0; i < count; ++i) found[i] = memo.found[i];
+    if (memo.reads == memo_t::kEndRead) {
+      bytes_ = 0;
+    } else if (memo.reads == memo_t::kRead) {
+      bytes_ = memo.bytes;
+      unicode_ = memo.unicode;
+      buf_ = memo.buf;
+      buf_size_ = memo.buf_size;
+    }
+    return;
+  }
   count = 0;
   found[count++] = c_.cjk_words.Entry(node);
+  uint8_t reads = memo_t::kNoRead;
   for (unsigned t = 1; t < s_.max_len; ++t) {
-    if (ReadCounted(at) == 0) break;
+    if (ReadCounted(at) == 0) {
+      if (t == 1) reads = memo_t::kEndRead;
+      break;
+    }
+    reads = memo_t::kRead;
     if (IsBlank(unicode_) || !IsCjk(unicode_)) break;
     if (node == trie_t::kNone) continue;
     node = c_.cjk_words.Child(node, buf_, buf_size_);
     if (node == trie_t::kNone) continue;
     if (const entry_t *entry = c_.cjk_words.Entry(node)) found[count++] = entry;
   }
+  memo.tag = start < length_ ? start + 1 : 0;
+  memo.count = static_cast<uint8_t>(count);
+  for (unsigned i = 0; i < count; ++i) memo.found[i] = found[i];
+  memo.reads = reads;
+  memo.bytes = static_cast<uint8_t>(bytes_);
+  memo.unicode = unicode_;
+  memo.buf = buf_;
+  memo.buf_size = static_cast<uint8_t>(buf_size_);
 }
 
 // The mmseg rules of a chunk, computed as friso computes them, in float.
@@ -328,7 +375,7 @@ const entry_t *segmenter_t::NextComplexCjk() {
   const uint32_t first_node = c_.cjk_words.Child(trie_t::kRoot, buf_, buf_size_);
   const entry_t *first[kMaxLen];
   unsigned first_count;
-  Match(first_node, idx_, first, first_count);
+  Match(idx_ - first_bytes, first_node, idx_, first, first_count);
 
   const entry_t *chosen = first[0];
   if (first_count > 1) {
@@ -354,7 +401,8 @@ const entry_t *segmenter_t::NextComplexCjk() {
 
     for (unsigned x = 0; x < first_count; ++x) {
       words[0] = first[x];
-      uint32_t at = idx_ + words[0]->length;
+      const uint32_t start2 = idx_ + words[0]->length;
+      uint32_t at = start2;
       Read(at);
       uint32_t node2;
       if (bytes_ != 0 && IsCjk(unicode_) &&
@@ -362,10 +410,11 @@ const entry_t *segmenter_t::NextComplexCjk() {
           c_.cjk_words.Entry(node2) != nullptr) {
         const entry_t *second[kMaxLen];
         unsigned second_count;
-        Match(node2, at, second, second_count);
+        Match(start2, node2, at, second, second_count);
         for (unsigned y = 0; y < second_count; ++y) {
           words[1] = second[y];
-          uint32_t at3 = idx_ + words[0]->length + words[1]->length;
+          const uint32_t start3 = idx_ + words[0]->length + words[1]->length;
+          uint32_t at3 = start3;
           Read(at3);
           uint32_t node3;
           if (bytes_ != 0 && IsCjk(unicode_) &&
@@ -373,7 +422,7 @@ const entry_t *segmenter_t::NextComplexCjk() {
               c_.cjk_words.Entry(node3) != nullptr) {
             const entry_t *third[kMaxLen];
             unsigned third_count;
-            Match(node3, at3, third, third_count);
+            Match(start3, node3, at3, third, third_count);
             for (unsigned z = 0; z < third_count; ++z) {
               words[2] = third[z];
               consider(3);
