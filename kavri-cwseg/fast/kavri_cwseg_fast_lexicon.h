@@ -64,16 +64,17 @@ class trie_t {
     }
     const uint32_t code = CharCode(bytes, size);
     if (code == 0 || node + 1 >= first_.size()) return kNone;
-    uint32_t low = first_[node], high = first_[node + 1];
-    while (low < high) {
-      const uint32_t mid = low + (high - low) / 2;
-      if (code_[mid] < code) {
-        low = mid + 1;
-      } else {
-        high = mid;
-      }
+    uint32_t base = first_[node];
+    uint32_t count = first_[node + 1] - base;
+    if (count == 0) return kNone;
+    // Without branches on the codes, which a search cannot predict.
+    const uint32_t *codes = code_.data();
+    while (count > 1) {
+      const uint32_t half = count / 2;
+      base = codes[base + half] <= code ? base + half : base;
+      count -= half;
     }
-    return low < first_[node + 1] && code_[low] == code ? low : kNone;
+    return codes[base] == code ? base : kNone;
   }
   // The node of a whole string, split into friso's characters, or kNone.
   uint32_t Find(const unsigned char *bytes, size_t size) const noexcept;
