@@ -41,85 +41,93 @@ uint32_t trie_t::InternLong(const unsigned char *bytes, size_t size) {
 }
 
 void trie_t::BuildNodes(std::vector<std::pair<const char *, const lex_entry_cdt *>> &keys) {
-  // First pass, in key order: nodes numbered as they are made.
-  std::vector<uint32_t> parent{kNone}, code{0}, entry{0};
-  entries_.assign(1, entry_t{});
-  entries_.reserve(keys.size() + 1);
-  struct step_t {
-    size_t at, size;
-    uint32_t node;
+  std::vector<uint32_t> sizes(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) sizes[k] = static_cast<uint32_t>(std::strlen(keys[k].first));
+  auto chunk_at = [&](size_t k, uint32_t at) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(keys[k].first) + at;
+    const uint32_t run = LeadBytes(p[0]);
+    return std::make_pair(p, run < sizes[k] - at ? run : sizes[k] - at);
   };
-  std::vector<step_t> path, previous;
-  const char *previous_key = nullptr;
-  for (const auto &[key, lex] : keys) {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(key);
-    const size_t size = std::strlen(key);
-    path.clear();
-    for (size_t at = 0; at < size;) {
-      size_t run = LeadBytes(p[at]);
-      if (run > size - at) run = size - at;
-      path.push_back({at, run, kNone});
-      at += run;
+
+  // The number of nodes: each key adds the characters it does not share
+  // with the key before it.
+  size_t count = 1;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    uint32_t at = 0;
+    if (k > 0) {
+      while (at < sizes[k] && at < sizes[k - 1]) {
+        const auto mine = chunk_at(k, at), theirs = chunk_at(k - 1, at);
+        if (mine.second != theirs.second || std::memcmp(mine.first, theirs.first, mine.second) != 0) {
+          break;
+        }
+        at += mine.second;
+      }
     }
-    size_t shared = 0;
-    while (shared < path.size() && shared < previous.size() &&
-           path[shared].size == previous[shared].size &&
-           std::memcmp(p + path[shared].at, previous_key + previous[shared].at,
-                       path[shared].size) == 0) {
-      path[shared].node = previous[shared].node;
-      ++shared;
-    }
-    for (size_t depth = shared; depth < path.size(); ++depth) {
-      const unsigned char *chunk = p + path[depth].at;
-      const size_t run = path[depth].size;
-      path[depth].node = static_cast<uint32_t>(parent.size());
-      parent.push_back(depth == 0 ? kRoot : path[depth - 1].node);
-      code.push_back(run <= 3 ? CharCode(chunk, run) : InternLong(chunk, run));
-      entry.push_back(0);
-    }
-    entry_t compiled;
-    compiled.word = key;
-    compiled.length = lex->length;
-    compiled.log_frequency = static_cast<float>(std::log(static_cast<float>(lex->fre)));
-    entry[path.back().node] = static_cast<uint32_t>(entries_.size());
-    entries_.push_back(compiled);
-    previous.swap(path);
-    previous_key = key;
+    for (; at < sizes[k]; at += chunk_at(k, at).second) ++count;
   }
 
-  // Second pass: renumber level by level, each node's children by code.
-  const size_t count = parent.size();
-  std::vector<uint32_t> child_start(count + 1, 0), children(count > 0 ? count - 1 : 0);
-  for (size_t n = 1; n < count; ++n) ++child_start[parent[n] + 1];
-  for (size_t n = 0; n < count; ++n) child_start[n + 1] += child_start[n];
-  {
-    std::vector<uint32_t> fill(child_start.begin(), child_start.end() - 1);
-    for (size_t n = 1; n < count; ++n) children[fill[parent[n]]++] = static_cast<uint32_t>(n);
+  // Level by level: a node stands for the keys [lo, hi) that share its path
+  // of `at` bytes; its children are the runs of those keys that share their
+  // next character, ordered by code.
+  struct range_t {
+    uint32_t lo, hi, at;
+  };
+  struct child_t {
+    uint32_t code, lo, hi, at;
+  };
+  nodes_.clear();
+  nodes_.reserve(count + 1);
+  std::vector<range_t> ranges;
+  ranges.reserve(count);
+  nodes_.emplace_back();
+  ranges.push_back({0, static_cast<uint32_t>(keys.size()), 0});
+  std::vector<child_t> children;
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    range_t r = ranges[i];
+    nodes_[i].first = static_cast<uint32_t>(nodes_.size());
+    if (r.lo < r.hi && sizes[r.lo] == r.at && r.at > 0) {
+      entry_t &compiled = nodes_[i].entry;
+      compiled.word = keys[r.lo].first;
+      compiled.length = keys[r.lo].second->length;
+      compiled.log_frequency =
+          static_cast<float>(std::log(static_cast<float>(keys[r.lo].second->fre)));
+      ++r.lo;
+    }
+    children.clear();
+    for (uint32_t k = r.lo; k < r.hi;) {
+      const auto chunk = chunk_at(k, r.at);
+      uint32_t end = k + 1;
+      while (end < r.hi) {
+        const auto next = chunk_at(end, r.at);
+        if (next.second != chunk.second || std::memcmp(next.first, chunk.first, chunk.second) != 0) {
+          break;
+        }
+        ++end;
+      }
+      const uint32_t code =
+          chunk.second <= 3 ? CharCode(chunk.first, chunk.second) : InternLong(chunk.first, chunk.second);
+      children.push_back({code, k, end, r.at + chunk.second});
+      k = end;
+    }
+    std::sort(children.begin(), children.end(),
+              [](const child_t &a, const child_t &b) { return a.code < b.code; });
+    for (const child_t &child : children) {
+      node_t node;
+      node.code = child.code;
+      nodes_.push_back(node);
+      ranges.push_back({child.lo, child.hi, child.at});
+    }
   }
-  std::vector<uint32_t> order;  // old numbers in the new order
-  order.reserve(count);
-  order.push_back(kRoot);
-  code_.assign(count, 0);
-  first_.assign(count + 1, 0);
-  entry_of_.assign(count, 0);
-  for (size_t i = 0; i < order.size(); ++i) {
-    const uint32_t old = order[i];
-    first_[i] = static_cast<uint32_t>(order.size());
-    const auto begin = children.begin() + child_start[old];
-    const auto end = children.begin() + child_start[old + 1];
-    std::sort(begin, end, [&code](uint32_t a, uint32_t b) { return code[a] < code[b]; });
-    order.insert(order.end(), begin, end);
-    code_[i] = code[old];
-    entry_of_[i] = entry[old];
-  }
-  first_[count] = static_cast<uint32_t>(count);
+  node_t end;
+  end.first = static_cast<uint32_t>(nodes_.size());
+  nodes_.push_back(end);
 
   // The root's three-byte characters by table, for a lexicon large enough.
-  const uint32_t root_children = first_[1] - first_[0];
+  const uint32_t root_children = nodes_.size() > 1 ? nodes_[1].first - nodes_[0].first : 0;
   if (root_children > 256) {
     root_table_.assign(1u << 16, kNone);
-    for (uint32_t child = first_[0]; child < first_[1]; ++child) {
-      const uint32_t c = code_[child];
+    for (uint32_t child = nodes_[0].first; child < nodes_[1].first; ++child) {
+      const uint32_t c = nodes_[child].code;
       if ((c >> 24) != 3) continue;
       const unsigned b0 = (c >> 16) & 0xFF, b1 = (c >> 8) & 0xFF, b2 = c & 0xFF;
       if ((b0 & 0xF0) == 0xE0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
@@ -142,9 +150,8 @@ uint32_t trie_t::Find(const unsigned char *bytes, size_t size) const noexcept {
 }
 
 size_t trie_t::MemoryBytes() const noexcept {
-  return (code_.capacity() + first_.capacity() + entry_of_.capacity() + root_table_.capacity()) *
-             sizeof(uint32_t) +
-         entries_.capacity() * sizeof(entry_t) + long_chars_.size() * 32;
+  return nodes_.capacity() * sizeof(node_t) + root_table_.capacity() * sizeof(uint32_t) +
+         long_chars_.size() * 32;
 }
 
 }  // namespace kavri_fast

@@ -63,25 +63,25 @@ class trie_t {
       }
     }
     const uint32_t code = CharCode(bytes, size);
-    if (code == 0 || node + 1 >= first_.size()) return kNone;
-    uint32_t base = first_[node];
-    uint32_t count = first_[node + 1] - base;
+    if (code == 0 || node + 1 >= nodes_.size()) return kNone;
+    uint32_t base = nodes_[node].first;
+    uint32_t count = nodes_[node + 1].first - base;
     if (count == 0) return kNone;
     // Without branches on the codes, which a search cannot predict.
-    const uint32_t *codes = code_.data();
+    const node_t *nodes = nodes_.data();
     while (count > 1) {
       const uint32_t half = count / 2;
-      base = codes[base + half] <= code ? base + half : base;
+      base = nodes[base + half].code <= code ? base + half : base;
       count -= half;
     }
-    return codes[base] == code ? base : kNone;
+    return nodes[base].code == code ? base : kNone;
   }
   // The node of a whole string, split into friso's characters, or kNone.
   uint32_t Find(const unsigned char *bytes, size_t size) const noexcept;
   // The entry of a node, NULL when no key ends there.
   const entry_t *Entry(uint32_t node) const noexcept {
-    const uint32_t index = entry_of_[node];
-    return index == 0 ? nullptr : &entries_[index];
+    const entry_t &entry = nodes_[node].entry;
+    return entry.word == nullptr ? nullptr : &entry;
   }
   const entry_t *FindEntry(const unsigned char *bytes, size_t size) const noexcept {
     const uint32_t node = Find(bytes, size);
@@ -110,12 +110,17 @@ class trie_t {
   uint32_t InternLong(const unsigned char *bytes, size_t size);
   void BuildNodes(std::vector<std::pair<const char *, const lex_entry_cdt *>> &keys);
 
+  // A node with what a search needs of it in one place: its code among its
+  // siblings, where its children start, and its entry.
+  struct node_t {
+    uint32_t code = 0;   // the character that leads to it
+    uint32_t first = 0;  // its first child; the next node's is past its last
+    entry_t entry;       // word NULL: no key ends here
+  };
+
   std::unordered_map<uint64_t, uint32_t> long_chars_;
-  std::vector<uint32_t> code_;          // per node: the code of the character that leads to it
-  std::vector<uint32_t> first_;         // per node, and one more: its first child
-  std::vector<uint32_t> entry_of_;      // per node: index into entries_, 0 for none
-  std::vector<entry_t> entries_;        // [0] unused
-  std::vector<uint32_t> root_table_;    // root children by three-byte character
+  std::vector<node_t> nodes_;          // and one more, whose `first` ends the last node's children
+  std::vector<uint32_t> root_table_;   // root children by three-byte character
 };
 
 }  // namespace kavri_fast
