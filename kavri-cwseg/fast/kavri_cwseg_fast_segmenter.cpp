@@ -233,6 +233,7 @@ class segmenter_t {
   const entry_t *NextComplexCjk();
   const entry_t *NextSimpleCjk();
   void Match(uint32_t start, uint32_t node, uint32_t at, const entry_t **found, unsigned &count);
+  uint32_t Probe(uint32_t start, uint32_t &at);
   void NextLatin(latin_t &out, unsigned char *sb);
   void SecondarySplit(const word_t &word);
 
@@ -243,6 +244,10 @@ class segmenter_t {
   struct memo_t {
     enum : uint8_t { kNoRead, kEndRead, kRead };
     uint32_t tag = 0;
+    uint32_t probe_tag = 0;  // Probe's answer for the character at probe_tag - 1
+    uint32_t probe_node = 0;
+    uint32_t probe_unicode = 0;
+    uint8_t probe_bytes = 0, probe_size = 0;
     uint8_t count = 0, reads = kNoRead, bytes = 0, buf_size = 0;
     uint32_t unicode = 0;
     const unsigned char *buf = nullptr;
@@ -315,6 +320,39 @@ void segmenter_t::Match(uint32_t start, uint32_t node, uint32_t at, const entry_
   memo.unicode = unicode_;
   memo.buf = buf_;
   memo.buf_size = static_cast<uint8_t>(buf_size_);
+}
+
+// friso's look at the character at `start` before a second or third
+// match: it reads the character (past the end nothing is read and the state
+// stays) and goes on when the character, as the state then holds it, is a
+// Chinese character of the lexicon.  Its node, or kNone; `at` is past it.
+// Within the text the answer and the state depend on the position alone,
+// so they are kept with the position's match.
+uint32_t segmenter_t::Probe(uint32_t start, uint32_t &at) {
+  at = start;
+  auto lexicon_node = [this]() {
+    if (bytes_ == 0 || !IsCjk(unicode_)) return trie_t::kNone;
+    const uint32_t node = c_.cjk_words.Child(trie_t::kRoot, buf_, buf_size_);
+    return node != trie_t::kNone && c_.cjk_words.Entry(node) != nullptr ? node : trie_t::kNone;
+  };
+  if (start >= length_) return lexicon_node();
+  memo_t &memo = memo_[start % kMemoSlots];
+  if (memo.probe_tag == start + 1) {
+    bytes_ = memo.probe_bytes;
+    unicode_ = memo.probe_unicode;
+    buf_ = text_ + start;
+    buf_size_ = memo.probe_size;
+    at = start + bytes_;
+    return memo.probe_node;
+  }
+  Read(at);
+  const uint32_t node = lexicon_node();
+  memo.probe_tag = start + 1;
+  memo.probe_bytes = static_cast<uint8_t>(bytes_);
+  memo.probe_unicode = unicode_;
+  memo.probe_size = static_cast<uint8_t>(buf_size_);
+  memo.probe_node = node;
+  return node;
 }
 
 // The mmseg rules of a chunk, computed as friso computes them, in float.
@@ -402,24 +440,18 @@ const entry_t *segmenter_t::NextComplexCjk() {
     for (unsigned x = 0; x < first_count; ++x) {
       words[0] = first[x];
       const uint32_t start2 = idx_ + words[0]->length;
-      uint32_t at = start2;
-      Read(at);
-      uint32_t node2;
-      if (bytes_ != 0 && IsCjk(unicode_) &&
-          (node2 = c_.cjk_words.Child(trie_t::kRoot, buf_, buf_size_)) != trie_t::kNone &&
-          c_.cjk_words.Entry(node2) != nullptr) {
+      uint32_t at;
+      const uint32_t node2 = Probe(start2, at);
+      if (node2 != trie_t::kNone) {
         const entry_t *second[kMaxLen];
         unsigned second_count;
         Match(start2, node2, at, second, second_count);
         for (unsigned y = 0; y < second_count; ++y) {
           words[1] = second[y];
           const uint32_t start3 = idx_ + words[0]->length + words[1]->length;
-          uint32_t at3 = start3;
-          Read(at3);
-          uint32_t node3;
-          if (bytes_ != 0 && IsCjk(unicode_) &&
-              (node3 = c_.cjk_words.Child(trie_t::kRoot, buf_, buf_size_)) != trie_t::kNone &&
-              c_.cjk_words.Entry(node3) != nullptr) {
+          uint32_t at3;
+          const uint32_t node3 = Probe(start3, at3);
+          if (node3 != trie_t::kNone) {
             const entry_t *third[kMaxLen];
             unsigned third_count;
             Match(start3, node3, at3, third, third_count);
