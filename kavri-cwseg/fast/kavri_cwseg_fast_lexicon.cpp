@@ -20,10 +20,27 @@ bool trie_t::Build(const friso_hash_cdt &table) {
       }
     }
     // Byte order (strcmp compares unsigned bytes): the keys under one node
-    // are then neighbours.
-    std::sort(keys.begin(), keys.end(),
-              [](const auto &a, const auto &b) { return std::strcmp(a.first, b.first) < 0; });
-    BuildNodes(keys);
+    // are then neighbours.  Sorted by their first eight bytes as a number
+    // first, which decides most comparisons.
+    std::vector<std::pair<uint64_t, uint32_t>> order(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+      uint64_t prefix = 0;
+      const unsigned char *p = reinterpret_cast<const unsigned char *>(keys[k].first);
+      for (unsigned i = 0; i < 8; ++i) {
+        prefix = (prefix << 8) | p[0];
+        if (p[0] != 0) ++p;
+      }
+      order[k] = {prefix, static_cast<uint32_t>(k)};
+    }
+    std::sort(order.begin(), order.end(), [&keys](const auto &a, const auto &b) {
+      if (a.first != b.first) return a.first < b.first;
+      return std::strcmp(keys[a.second].first, keys[b.second].first) < 0;
+    });
+    std::vector<std::pair<const char *, const lex_entry_cdt *>> sorted(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) sorted[k] = keys[order[k].second];
+    std::vector<std::pair<uint64_t, uint32_t>>().swap(order);
+    std::vector<std::pair<const char *, const lex_entry_cdt *>>().swap(keys);
+    BuildNodes(sorted);
   } catch (const std::bad_alloc &) {
     return false;
   }

@@ -253,7 +253,7 @@ class segmenter_t {
     const unsigned char *buf = nullptr;
     const entry_t *found[kMaxLen];
   };
-  static constexpr unsigned kMemoSlots = 128;
+  static constexpr unsigned kMemoSlots = 256;
 
   const compiled_t &c_;
   const settings_t &s_;
