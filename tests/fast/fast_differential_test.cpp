@@ -108,8 +108,8 @@ const char *const kHardCases[] = {
     "他说的确实在理", "乒乓球拍卖完了", "中", "中国", "国中", "一", "一一一一一一一",
     "\x80", "\xBF\xBF", "\xC0\xB1\xC0\xB2", "\xC1\x81", "\xC3\xA9t\xC3\xA9", "\xE4\xB8",
     "\xE4\xB8\xAD\xE5", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80中文", "\xFF", "\xFE\xFF",
-    "\xFF" "abcdefgh", "\xE4" "AB中国", "abc\xE4\xB8", "中\xE0\x81", "中国\xE3\x80\x80人",
-    "ab\xC0\xB1" "cd", "12\xC0\xB1", "ア イ ウ", "한국어", "ⅠⅡⅢ", "①②③", "℃℉", "30℃",
+    ("\xFF" "abcdefgh"), ("\xE4" "AB中国"), "abc\xE4\xB8", "中\xE0\x81", "中国\xE3\x80\x80人",
+    ("ab\xC0\xB1" "cd"), "12\xC0\xB1", "ア イ ウ", "한국어", "ⅠⅡⅢ", "①②③", "℃℉", "30℃",
 };
 
 std::vector<std::string> TableTexts() {

@@ -97,7 +97,7 @@ class hostile_text_t {
     static const char *const kIllFormed[] = {
         "\x80", "\xBF", "\xC0", "\xC1\x81", "\xC0\xB1", "\xC3", "\xE4\xB8", "\xE4", "\xE0\x81",
         "\xEF\xBC", "\xF0\x9F\x98\x80", "\xF0", "\xF8\x88\x80\x80\x80", "\xFC", "\xFE", "\xFF",
-        "\xFF" "abcdefg", "\xE4\x41\x42", "\xED\xA0\x80", "\xC2\xA0", "\xE2\x80\x8B"};
+        ("\xFF" "abcdefg"), "\xE4\x41\x42", "\xED\xA0\x80", "\xC2\xA0", "\xE2\x80\x8B"};
     switch (Below(20)) {
       case 0: case 1: case 2: case 3: case 4: case 5:
         out += han_[Below(static_cast<unsigned>(han_.size()))];
