@@ -139,6 +139,8 @@ void trie_t::BuildNodes(std::vector<std::pair<const char *, const lex_entry_cdt 
   end.first = static_cast<uint32_t>(nodes_.size());
   nodes_.push_back(end);
 
+  BuildWide();
+
   // The root's three-byte characters by table, for a lexicon large enough.
   const uint32_t root_children = nodes_.size() > 1 ? nodes_[1].first - nodes_[0].first : 0;
   if (root_children > 256) {
@@ -150,6 +152,27 @@ void trie_t::BuildNodes(std::vector<std::pair<const char *, const lex_entry_cdt 
       if ((b0 & 0xF0) == 0xE0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
         root_table_[((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu)] = child;
       }
+    }
+  }
+}
+
+void trie_t::BuildWide() {
+  size_t edges = 0;
+  for (size_t n = 0; n + 1 < nodes_.size(); ++n) {
+    const uint32_t count = nodes_[n + 1].first - nodes_[n].first;
+    if (count > kWideNode) edges += count;
+  }
+  if (edges == 0) return;
+  // Filled to at most four fifths, so that a probe rarely goes on.
+  wide_.assign(edges + edges / 4 + 1, wide_edge_t{});
+  for (size_t n = 0; n + 1 < nodes_.size(); ++n) {
+    const uint32_t first = nodes_[n].first, end = nodes_[n + 1].first;
+    if (end - first <= kWideNode) continue;
+    for (uint32_t child = first; child < end; ++child) {
+      const uint32_t parent = static_cast<uint32_t>(n);
+      size_t slot = WideSlot(parent, nodes_[child].code);
+      while (wide_[slot].parent != kNone) slot = slot + 1 == wide_.size() ? 0 : slot + 1;
+      wide_[slot] = {parent, nodes_[child].code, child};
     }
   }
 }
@@ -168,7 +191,7 @@ uint32_t trie_t::Find(const unsigned char *bytes, size_t size) const noexcept {
 
 size_t trie_t::MemoryBytes() const noexcept {
   return nodes_.capacity() * sizeof(node_t) + root_table_.capacity() * sizeof(uint32_t) +
-         long_chars_.size() * 32;
+         wide_.capacity() * sizeof(wide_edge_t) + long_chars_.size() * 32;
 }
 
 }  // namespace kavri_fast

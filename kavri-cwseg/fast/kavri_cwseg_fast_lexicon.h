@@ -67,6 +67,7 @@ class trie_t {
     uint32_t base = nodes_[node].first;
     uint32_t count = nodes_[node + 1].first - base;
     if (count == 0) return kNone;
+    if (count > kWideNode) return WideChild(node, code);
     // Without branches on the codes, which a search cannot predict.
     const node_t *nodes = nodes_.data();
     while (count > 1) {
@@ -91,6 +92,27 @@ class trie_t {
   size_t MemoryBytes() const noexcept;
 
  private:
+  // A node of more children than this finds them by hash (one probe where a
+  // search takes several cache lines); the others by binary search.
+  static constexpr uint32_t kWideNode = 16;
+  struct wide_edge_t {
+    uint32_t parent = kNone;  // kNone: an empty slot
+    uint32_t code = 0;
+    uint32_t child = 0;
+  };
+  size_t WideSlot(uint32_t parent, uint32_t code) const noexcept {
+    const uint64_t key = ((uint64_t{parent} << 32) | code) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(((key >> 32) * wide_.size()) >> 32);
+  }
+  uint32_t WideChild(uint32_t parent, uint32_t code) const noexcept {
+    for (size_t slot = WideSlot(parent, code);; slot = slot + 1 == wide_.size() ? 0 : slot + 1) {
+      const wide_edge_t &edge = wide_[slot];
+      if (edge.parent == parent && edge.code == code) return edge.child;
+      if (edge.parent == kNone) return kNone;
+    }
+  }
+  void BuildWide();
+
   // A character as one number: up to three bytes packed with their count,
   // a longer one by its number in long_chars_ (0 when no key holds it).
   uint32_t CharCode(const unsigned char *bytes, size_t size) const noexcept {
@@ -121,6 +143,7 @@ class trie_t {
   std::unordered_map<uint64_t, uint32_t> long_chars_;
   std::vector<node_t> nodes_;          // and one more, whose `first` ends the last node's children
   std::vector<uint32_t> root_table_;   // root children by three-byte character
+  std::vector<wide_edge_t> wide_;      // the children of wide nodes, by hash
 };
 
 }  // namespace kavri_fast
