@@ -56,8 +56,10 @@
  *     the text before the first NUL, which gives the same words as passing
  *     only that part.  Nothing after it is read, joined or converted.
  *   - UCS-2 text with a lone surrogate: -1 with a strict converter context;
- *     with a replacing one (KAVRI_CSCVT_REPLACE) the surrogate becomes
- *     U+FFFD.
+ *     with a replacing one (KAVRI_CSCVT_REPLACE) each lone surrogate becomes
+ *     one U+FFFD.  A surrogate is lone or paired in the text as the host
+ *     passed it, up to the first NUL: joining lines never makes a pair, so
+ *     D800 0020 DC00 holds two lone surrogates, not U+10000.
  *   - Ill-formed UTF-8 is segmented as it stands.  UTF-8 words hold its
  *     bytes; the calls with UCS-2 words fail (-1) with a strict context and
  *     repair the words with U+FFFD with a replacing one.  A word's length
@@ -106,9 +108,13 @@ typedef struct kavri_cwseg_handle_t kavri_cwseg_handle_t;
 /* Creates a handle.
  *   ini_dir:  directory that holds friso.ini, ending with its path separator
  *             ("conf/", not "conf"): "friso.ini" is appended as it stands.
- *             Must not be NULL.  Used only by the first successful call of
- *             the process, which builds the engine and loads friso.ini; every
- *             later handle shares that engine whatever directory it names.
+ *             On Windows '\' and '/' both separate ("C:\kavri\conf\",
+ *             "C:/kavri/conf/"), and the path is in the ANSI code page.
+ *             friso joins the folder and a relative lex_dir in 160 bytes:
+ *             together they must stay below that.  Must not be NULL.
+ *             Used only by the first successful call of the process, which
+ *             builds the engine and loads friso.ini; every later handle
+ *             shares that engine whatever directory it names.
  *             A directory string longer than 1014 characters is refused.
  *   conv_ctx: the kavri-charconv context that the UCS-2 calls hand to the
  *             converter; stored unchanged, never read; NULL means the

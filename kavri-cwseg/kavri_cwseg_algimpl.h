@@ -220,9 +220,10 @@ void kavri_cwseg_store_word(kavri_cwseg_freq_map_t &map, kavri_cwseg_word_view_t
 // ---------------------------------------------------------------------------
 
 // The friso instance and configuration of the process, loaded once from
-// "<ini_dir>friso.ini".  Not ready when the file did not load, when its
-// lexicon holds no word, or when the path does not fit; it then stays in
-// place and is never loaded again.
+// "<ini_dir>friso.ini" (on Windows with '/' for every '\', since friso
+// finds the folder of a relative lex_dir by the last '/').  Not ready when
+// the file did not load, when its lexicon holds no word, or when the path
+// does not fit; it then stays in place and is never loaded again.
 class kavri_friso_init_t : public kavri_singleton_t<kavri_friso_init_t> {
  public:
   // The path buffer holds the directory, "friso.ini" and a NUL.
