@@ -1,7 +1,7 @@
 // The fast engine against friso, side by side in one process on the same
 // friso singleton: the same words, lengths and pos in the same order, and
 // the same frequency maps, for every option setting, over the tests' tables,
-// a table of hard cases and generated hostile text.  Built once for each
+// a table of hard cases, the tests' real text and generated hostile text.  Built once for each
 // test configuration (KAVRI_FAST_CONF_DIR), each in its own process, since
 // the friso singleton lives as long as the process.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../engine/engine_test_support.h"
+#include "../support/kavri_test_text.h"
 #include "fast/kavri_cwseg_fast.h"
 #include "fast_hostile_text.h"
 
@@ -137,6 +138,21 @@ TEST(FastDifferentialTest, TablesGiveFrisosWordsWithEveryOption) {
     all += ' ';
   }
   EXPECT_TRUE(SameWords(all, nullptr));
+}
+
+// The tests' real text, simplified and traditional: each line as a text,
+// and each whole file as one text as it stands (CR LF line ends and all).
+TEST(FastDifferentialTest, RealTextGivesFrisosWords) {
+  const auto options = OptionSettings();
+  for (const char *name : kavri_test::kTestTexts) {
+    SCOPED_TRACE(name);
+    const auto lines = kavri_test::TestTextLines(name);
+    ASSERT_GT(lines.size(), 100u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (!SameWords(lines[i], i % 4 == 0 ? &options[i % options.size()] : nullptr)) return;
+    }
+    if (!SameWords(kavri_test::TestText(name), nullptr)) return;
+  }
 }
 
 // Hostile text: one text for each seed and size, with the options changing.
