@@ -206,10 +206,10 @@ namespace {
 
 using oom_lines_t = kavri_cwseg_oom_lines_t;
 
-constexpr oom_lines_t kSegmentingLines{kUnitAlgimpl, "kavri_cwseg_algimpl_friso_t::Segmenting", 111, 115, 121};
-constexpr oom_lines_t kRawSegmentingLines{kUnitAlgimpl,
-                                          "kavri_cwseg_algimpl_friso_t::RawSegmenting", 169, 173,
-                                          179};
+constexpr oom_lines_t kSegmentingLines{kUnitAlgimpl, "kavri_cwseg_algimpl_friso_t::Segmenting", 111,
+                                       115, 121};
+constexpr oom_lines_t kRawSegmentingLines{
+    kUnitAlgimpl, "kavri_cwseg_algimpl_friso_t::RawSegmenting", 169, 173, 179};
 
 struct friso_task_deleter_t {
   void operator()(friso_task_entry *task) const { friso_free_task(task); }

@@ -59,7 +59,8 @@ uint32_t trie_t::InternLong(const unsigned char *bytes, size_t size) {
 
 void trie_t::BuildNodes(std::vector<std::pair<const char *, const lex_entry_cdt *>> &keys) {
   std::vector<uint32_t> sizes(keys.size());
-  for (size_t k = 0; k < keys.size(); ++k) sizes[k] = static_cast<uint32_t>(std::strlen(keys[k].first));
+  for (size_t k = 0; k < keys.size(); ++k)
+    sizes[k] = static_cast<uint32_t>(std::strlen(keys[k].first));
   auto chunk_at = [&](size_t k, uint32_t at) {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(keys[k].first) + at;
     const uint32_t run = LeadBytes(p[0]);
@@ -74,7 +75,8 @@ void trie_t::BuildNodes(std::vector<std::pair<const char *, const lex_entry_cdt 
     if (k > 0) {
       while (at < sizes[k] && at < sizes[k - 1]) {
         const auto mine = chunk_at(k, at), theirs = chunk_at(k - 1, at);
-        if (mine.second != theirs.second || std::memcmp(mine.first, theirs.first, mine.second) != 0) {
+        if (mine.second != theirs.second ||
+            std::memcmp(mine.first, theirs.first, mine.second) != 0) {
           break;
         }
         at += mine.second;
@@ -116,13 +118,14 @@ void trie_t::BuildNodes(std::vector<std::pair<const char *, const lex_entry_cdt 
       uint32_t end = k + 1;
       while (end < r.hi) {
         const auto next = chunk_at(end, r.at);
-        if (next.second != chunk.second || std::memcmp(next.first, chunk.first, chunk.second) != 0) {
+        if (next.second != chunk.second ||
+            std::memcmp(next.first, chunk.first, chunk.second) != 0) {
           break;
         }
         ++end;
       }
-      const uint32_t code =
-          chunk.second <= 3 ? CharCode(chunk.first, chunk.second) : InternLong(chunk.first, chunk.second);
+      const uint32_t code = chunk.second <= 3 ? CharCode(chunk.first, chunk.second)
+                                              : InternLong(chunk.first, chunk.second);
       children.push_back({code, k, end, r.at + chunk.second});
       k = end;
     }

@@ -141,9 +141,9 @@ class trie_t {
   };
 
   std::unordered_map<uint64_t, uint32_t> long_chars_;
-  std::vector<node_t> nodes_;          // and one more, whose `first` ends the last node's children
-  std::vector<uint32_t> root_table_;   // root children by three-byte character
-  std::vector<wide_edge_t> wide_;      // the children of wide nodes, by hash
+  std::vector<node_t> nodes_;         // and one more, whose `first` ends the last node's children
+  std::vector<uint32_t> root_table_;  // root children by three-byte character
+  std::vector<wide_edge_t> wide_;     // the children of wide nodes, by hash
 };
 
 }  // namespace kavri_fast

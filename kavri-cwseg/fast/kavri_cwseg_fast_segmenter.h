@@ -16,14 +16,14 @@ namespace kavri_fast {
 // its segmentation routines; spx_out only shapes synonyms, which add_syn = 0
 // never loads.
 struct settings_t {
-  bool simple_mode = false;   // friso.mode = 1; every other value but 3 is complex
-  unsigned max_len = 5;       // 1 .. kMaxLen
+  bool simple_mode = false;  // friso.mode = 1; every other value but 3 is complex
+  unsigned max_len = 5;      // 1 .. kMaxLen
   unsigned mix_len = 2;
   bool clr_stw = false;
   bool keep_urec = false;
-  bool en_sseg = false;       // friso.en_sseg = 1; other values are off
+  bool en_sseg = false;  // friso.en_sseg = 1; other values are off
   unsigned st_minl = 1;
-  char kpuncs[16] = {};       // NUL-terminated
+  char kpuncs[16] = {};  // NUL-terminated
 };
 
 constexpr unsigned kMaxLen = 32;
@@ -31,12 +31,12 @@ constexpr unsigned kMaxLen = 32;
 // What friso loaded, compiled.
 struct compiled_t {
   settings_t settings;
-  trie_t cjk_words;   // __LEX_CJK_WORDS__
-  trie_t cjk_units;   // __LEX_CJK_UNITS__
-  trie_t ecm_words;   // __LEX_ECM_WORDS__
-  trie_t cem_words;   // __LEX_CEM_WORDS__
-  trie_t stopwords;   // __LEX_STOPWORDS__
-  trie_t enpun_words; // __LEX_ENPUN_WORDS__
+  trie_t cjk_words;    // __LEX_CJK_WORDS__
+  trie_t cjk_units;    // __LEX_CJK_UNITS__
+  trie_t ecm_words;    // __LEX_ECM_WORDS__
+  trie_t cem_words;    // __LEX_CEM_WORDS__
+  trie_t stopwords;    // __LEX_STOPWORDS__
+  trie_t enpun_words;  // __LEX_ENPUN_WORDS__
 };
 
 // Receives each word in text order, as friso's token holds it: its text

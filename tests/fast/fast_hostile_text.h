@@ -94,12 +94,35 @@ class hostile_text_t {
     static const char kDigits[] = "0123456789";
     static const char kKept[] = "@%.#&+";
     static const char kPunct[] = "!\"$'()*,-/:;<=>?[\\]^_`{|}~@%.#&+";
-    static const char *const kIllFormed[] = {
-        "\x80", "\xBF", "\xC0", "\xC1\x81", "\xC0\xB1", "\xC3", "\xE4\xB8", "\xE4", "\xE0\x81",
-        "\xEF\xBC", "\xF0\x9F\x98\x80", "\xF0", "\xF8\x88\x80\x80\x80", "\xFC", "\xFE", "\xFF",
-        ("\xFF" "abcdefg"), "\xE4\x41\x42", "\xED\xA0\x80", "\xC2\xA0", "\xE2\x80\x8B"};
+    static const char *const kIllFormed[] = {"\x80",
+                                             "\xBF",
+                                             "\xC0",
+                                             "\xC1\x81",
+                                             "\xC0\xB1",
+                                             "\xC3",
+                                             "\xE4\xB8",
+                                             "\xE4",
+                                             "\xE0\x81",
+                                             "\xEF\xBC",
+                                             "\xF0\x9F\x98\x80",
+                                             "\xF0",
+                                             "\xF8\x88\x80\x80\x80",
+                                             "\xFC",
+                                             "\xFE",
+                                             "\xFF",
+                                             ("\xFF"
+                                              "abcdefg"),
+                                             "\xE4\x41\x42",
+                                             "\xED\xA0\x80",
+                                             "\xC2\xA0",
+                                             "\xE2\x80\x8B"};
     switch (Below(20)) {
-      case 0: case 1: case 2: case 3: case 4: case 5:
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+      case 5:
         out += han_[Below(static_cast<unsigned>(han_.size()))];
         break;
       case 6:
@@ -128,8 +151,9 @@ class hostile_text_t {
         const unsigned n = 1 + Below(Below(6) == 0 ? 30 : 4);
         for (unsigned i = 0; i < n; ++i) {
           const unsigned pick = Below(3);
-          Utf8(out, pick == 0 ? 0xFF01 + Below(94) : pick == 1 ? 0xFF10 + Below(10)
-                                                               : 0x3001 + Below(0x1F));
+          Utf8(out, pick == 0   ? 0xFF01 + Below(94)
+                    : pick == 1 ? 0xFF10 + Below(10)
+                                : 0x3001 + Below(0x1F));
         }
         break;
       }

@@ -18,7 +18,8 @@ using engine_test::Own;
 using engine_test::Words;
 
 TEST(FastThreadsTest, ManyThreadsShareTheCompiledEngine) {
-  const kavri_friso_init_t *init = kavri_singleton_t<kavri_friso_init_t>::GetInstance(KAVRI_CONF_DIR);
+  const kavri_friso_init_t *init =
+      kavri_singleton_t<kavri_friso_init_t>::GetInstance(KAVRI_CONF_DIR);
   ASSERT_TRUE(init != nullptr && init->IsReady());
   const auto fast = kavri_cwseg_algimpl_fast_t::Compile(*init);
   ASSERT_TRUE(fast);
@@ -30,7 +31,8 @@ TEST(FastThreadsTest, ManyThreadsShareTheCompiledEngine) {
   std::vector<std::vector<engine_test::word_t>> expected;
   for (unsigned n = 0; n < 200; ++n) {
     texts.push_back(generator.Text(1 + n % 40) + std::string(8, '\0'));
-    expected.push_back(Words(Own(friso.RawSegmenting(init, nullptr, texts.back().c_str(), 0)).get()));
+    expected.push_back(
+        Words(Own(friso.RawSegmenting(init, nullptr, texts.back().c_str(), 0)).get()));
   }
 
   std::atomic<unsigned> differences{0};
