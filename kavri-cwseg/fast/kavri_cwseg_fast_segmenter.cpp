@@ -241,17 +241,21 @@ class segmenter_t {
   void LatinToken();
 
   // One remembered result of Match, for the character at tag - 1.
+  // Its validity is kept apart, in tags_, so that a new segmenter clears a
+  // small array rather than touching every slot.
   struct memo_t {
     enum : uint8_t { kNoRead, kEndRead, kRead };
-    uint32_t tag = 0;
-    uint32_t probe_tag = 0;  // Probe's answer for the character at probe_tag - 1
-    uint32_t probe_node = 0;
-    uint32_t probe_unicode = 0;
-    uint8_t probe_bytes = 0, probe_size = 0;
-    uint8_t count = 0, reads = kNoRead, bytes = 0, buf_size = 0;
-    uint32_t unicode = 0;
-    const unsigned char *buf = nullptr;
+    uint32_t probe_node;
+    uint32_t probe_unicode;
+    uint8_t probe_bytes, probe_size;
+    uint8_t count, reads, bytes, buf_size;
+    uint32_t unicode;
+    const unsigned char *buf;
     const entry_t *found[kMaxLen];
+  };
+  struct memo_tags_t {
+    uint32_t match = 0;  // the match of the character at match - 1 is kept
+    uint32_t probe = 0;  // Probe's answer for the character at probe - 1
   };
   static constexpr unsigned kMemoSlots = 256;
 
@@ -269,7 +273,8 @@ class segmenter_t {
   unsigned buf_size_ = 0;
   unsigned char conv_[8] = {};
   bool secondary_ = false;
-  memo_t memo_[kMemoSlots];
+  memo_tags_t tags_[kMemoSlots];
+  memo_t memo_[kMemoSlots];  // read only where tags_ says so
 };
 
 // friso's get_next_match: the entries of the character at `start` (node,
@@ -283,8 +288,10 @@ void segmenter_t::Match(uint32_t start, uint32_t node, uint32_t at, const entry_
   // Past the end, the character is the one read last before, not the
   // position's: such a match is not kept.
   memo_t scratch;
+  memo_tags_t scratch_tags;
   memo_t &memo = start < length_ ? memo_[start % kMemoSlots] : scratch;
-  if (start < length_ && memo.tag == start + 1) {
+  memo_tags_t &tags = start < length_ ? tags_[start % kMemoSlots] : scratch_tags;
+  if (start < length_ && tags.match == start + 1) {
     count = memo.count;
     for (unsigned i = 0; i < count; ++i) found[i] = memo.found[i];
     if (memo.reads == memo_t::kEndRead) {
@@ -312,7 +319,7 @@ void segmenter_t::Match(uint32_t start, uint32_t node, uint32_t at, const entry_
     if (node == trie_t::kNone) continue;
     if (const entry_t *entry = c_.cjk_words.Entry(node)) found[count++] = entry;
   }
-  memo.tag = start < length_ ? start + 1 : 0;
+  tags.match = start < length_ ? start + 1 : 0;
   memo.count = static_cast<uint8_t>(count);
   for (unsigned i = 0; i < count; ++i) memo.found[i] = found[i];
   memo.reads = reads;
@@ -337,7 +344,8 @@ uint32_t segmenter_t::Probe(uint32_t start, uint32_t &at) {
   };
   if (start >= length_) return lexicon_node();
   memo_t &memo = memo_[start % kMemoSlots];
-  if (memo.probe_tag == start + 1) {
+  memo_tags_t &tags = tags_[start % kMemoSlots];
+  if (tags.probe == start + 1) {
     bytes_ = memo.probe_bytes;
     unicode_ = memo.probe_unicode;
     buf_ = text_ + start;
@@ -347,7 +355,7 @@ uint32_t segmenter_t::Probe(uint32_t start, uint32_t &at) {
   }
   Read(at);
   const uint32_t node = lexicon_node();
-  memo.probe_tag = start + 1;
+  tags.probe = start + 1;
   memo.probe_bytes = static_cast<uint8_t>(bytes_);
   memo.probe_unicode = unicode_;
   memo.probe_size = static_cast<uint8_t>(buf_size_);
