@@ -238,7 +238,11 @@ command_t ParseCommandLine(int argc, char **argv) {
         command.action = action_t::help;
         return command;
       case 'V':
+        // The engine named is the one of the configuration given so far.
         command.action = action_t::version;
+        if (settings.config_dir.empty()) {
+          settings.config_dir = DefaultConfigDir(settings.config_not_found_in);
+        }
         return command;
       default:
         return UsageError();  // getopt_long has said what is wrong
@@ -322,7 +326,7 @@ void PrintHelp() {
       kProgram);
 }
 
-void PrintVersion() {
+void PrintVersion(const std::string &engine) {
   std::printf("%s (kavri-cwseg) %s\n", kProgram, CWSEG_VERSION);
   const char *gb18030 = LegacyDecoder(legacy_encoding::gb18030);
   const char *big5 = LegacyDecoder(legacy_encoding::big5);
@@ -333,6 +337,7 @@ void PrintVersion() {
   } else {
     std::printf("GB18030 decoding by %s;\nBig5 decoding by %s.\n", gb18030, big5);
   }
+  std::printf("engine: %s\n", engine.c_str());
 }
 
 std::string DefaultConfigDir(std::vector<std::string> &not_found_in) {

@@ -110,6 +110,7 @@ printf 'A\x00b\x00' >alpha16.txt # Ab
 printf 'say "hi" \\ back\x01slash' >escapes.txt
 : >empty.txt
 mkdir nolex && sed 's|^friso.lex_dir = .*|friso.lex_dir = missing/|' conf/friso.ini >nolex/friso.ini
+mkdir frisoengine && sed "s|^friso.lex_dir = .*|friso.lex_dir = $PWD/conf/dict/|; s|^kavri.engine = .*|kavri.engine = friso|" conf/friso.ini >frisoengine/friso.ini
 # GB18030, made by iconv: the sample, the same with GB18030's mark, and 你,
 # a byte that starts nothing, 好.  (cwseg.exe decodes GB18030 with Windows'
 # code page 54936 instead of ICU; tests/windows compares it with these
@@ -316,6 +317,8 @@ empty configuration argument      | 2 | err   | cwseg: '--config' needs a direct
 help                              | 0 | out   | Usage: cwseg [OPTION]... [FILE]...\n | --help
 help names --replace-invalid      | 0 | out   |       --replace-invalid | -h
 version                           | 0 | out   | cwseg (kavri-cwseg) 1.0.0\nWord segmentation by friso | --version
+version names the engine          | 0 | out   | \nengine: fast\n | --version
+version names friso's engine      | 0 | out   | \nengine: friso\n | --config frisoengine --version
 full disk                         | 1 | err   | cwseg: write error: No space left on device\n | sample.txt >/dev/full
 full disk, several threads        | 1 | err   | cwseg: write error: No space left on device\n | -j 4 --lines sample.txt le.txt >/dev/full
 lexicon that did not load         | 1 | err   | cwseg: cannot load the lexicon of nolex/friso.ini: lex_dir 'missing/' (nolex/missing/) | --config nolex sample.txt
