@@ -123,7 +123,9 @@ typedef struct kavri_cwseg_handle_t kavri_cwseg_handle_t;
  * Returns 0 and stores the new handle at *phandle; -1 when an argument is
  * rejected or the engine is not ready: friso.ini did not load, or its
  * lexicon holds no word (a lex_dir that names no lexicon, or lexicon lists
- * with CR line ends, which friso reads as another file name).  Once the
+ * with CR line ends, which friso reads as another file name), or friso.ini
+ * holds a line that friso's fixed buffers cannot take (over 255 bytes, a key
+ * over 127, a friso.lex_dir over 158), which friso is then never given.  Once the
  * load has failed, no later call in the process succeeds: the load is never
  * retried.
  * Release the handle with kavri_cwseg_destroy.  The engine itself lives until
