@@ -125,9 +125,9 @@ typedef struct kavri_cwseg_handle_t kavri_cwseg_handle_t;
  * lexicon holds no word (a lex_dir that names no lexicon, or lexicon lists
  * with CR line ends, which friso reads as another file name), or friso.ini
  * holds a line that friso's fixed buffers cannot take (over 255 bytes, a key
- * over 127, a friso.lex_dir over 158), which friso is then never given.  Once the
- * load has failed, no later call in the process succeeds: the load is never
- * retried.
+ * over 127, a friso.lex_dir over 158), which friso is then never given.
+ * Once the load has failed, no later call in the process succeeds: the load
+ * is never retried.
  * Release the handle with kavri_cwseg_destroy.  The engine itself lives until
  * the process ends.  May run on several threads at once. */
 KAVRI_CWSEG_API int32_t kavri_cwseg_init(const char *ini_dir, void *conv_ctx,
