@@ -169,9 +169,17 @@ child_outcome_t RunChild(const std::function<void()> &body, unsigned timeout_s) 
   PROCESS_INFORMATION process{};
   std::fflush(nullptr);  // nothing buffered may come out after the child's output
   SetEnvironmentVariableW(kChildVariable, role.c_str());
-  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
-  const DWORD start_error = GetLastError();
+  // Wine now and then fails a start with ERROR_INTERNAL_ERROR when the
+  // machine is loaded; such a start is tried again.
+  BOOL started = FALSE;
+  DWORD start_error = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                             &startup, &process);
+    start_error = GetLastError();
+    if (started || start_error != ERROR_INTERNAL_ERROR) break;
+    Sleep(200);
+  }
   SetEnvironmentVariableW(kChildVariable, nullptr);
   if (!started) {
     ADD_FAILURE() << "CreateProcess: " << start_error;
