@@ -95,7 +95,9 @@ class engine_text_t {
       t.length_ = length;
       return t;
     }
+    // As the library sizes it, so that ASan sees a read past the padding.
     const size_t cut = std::find(bytes, bytes + n, '\0') - bytes;
+    t.work_.reserve(cut + kPadding);
     if (p == preparation_t::utf8) {
       if (cut != 0) kavri_cwseg_normalizer_t<char>::Normalizing(bytes, cut, t.work_);
     } else {
