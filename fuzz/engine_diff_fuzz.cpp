@@ -15,8 +15,8 @@
 //             by a replacing context)
 //   bits 4-6  the configuration: 0 the build's default, the friso singleton
 //             as the library loads it; 1-5 a variant with other settings
-//             (simple mode, synonyms, stop words with synonyms in place, the
-//             Latin settings, short lengths), each loaded on first use
+//             (simple mode, stop words, the Latin settings, short lengths,
+//             the longest lengths), each loaded on first use; 6 and 7 as 0
 // The other bytes are the text.  Whatever the preparation, the engine gets
 // what the library would give it: the text up to its first NUL, terminated,
 // and after UTF-8 text the NUL padding.  A configuration that the fast
@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t road = data[1];
   const call_t call = kCalls[road & 3];
   const preparation_t preparation = kPreparationOf[(road >> 2) & 3];
-  const size_t configuration = ((road >> 4) & 7) % kConfigurationCount;
+  size_t configuration = (road >> 4) & 7;
+  if (configuration >= kConfigurationCount) configuration = 0;
   const loaded_t &loaded = Load(configuration);
   if (!loaded.fast) return 0;
 

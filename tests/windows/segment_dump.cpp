@@ -3,7 +3,7 @@
 // with the Linux build of the same sources) and engines (a configuration that
 // selects friso with one that selects the fast engine).
 //
-//   segment_dump [--full] CONF_DIR OUT FILE...
+//   segment_dump [--full] [--engine NAME] CONF_DIR OUT FILE...
 //
 // Every file is segmented line by line and then whole, each piece by every
 // call, once with all options off and once with all three on.  --full adds
@@ -14,6 +14,9 @@
 // call the dump holds the return code and what the host got: every word with
 // its length, its part-of-speech byte and (frequencies) its count, whether a
 // terminator follows it, and the record's count, maximum and sum.
+//
+// --engine fails the run unless kavri_cwseg_engine_name names NAME, where the
+// library's header declares that call (KAVRI_DUMP_CHECKS_ENGINE).
 //
 // OUT is written in binary mode, so that the dump is the same bytes on every
 // platform.  Exit status 0 when the dump was written, 1 otherwise.
@@ -104,14 +107,44 @@ bool ReadFile(const std::string &path, std::string &bytes) {
 
 }  // namespace
 
+// Whether the handle's engine is the one named; true where the library
+// names none.
+bool EngineIs(const kavri_cwseg_handle_t *handle, const std::string &expected) {
+#if defined(KAVRI_DUMP_CHECKS_ENGINE)
+  const char *name = nullptr;
+  if (kavri_cwseg_engine_name(handle, &name) == 0 && name != nullptr && expected == name) {
+    return true;
+  }
+  std::fprintf(stderr, "segment_dump: the engine is \"%s\", not \"%s\"\n",
+               name == nullptr ? "(none)" : name, expected.c_str());
+  return false;
+#else
+  (void)handle;
+  std::fprintf(stderr, "segment_dump: the library names no engine; \"%s\" not checked\n",
+               expected.c_str());
+  return true;
+#endif
+}
+
 int main(int argc, char **argv) {
-  const bool full = argc > 1 && std::string(argv[1]) == "--full";
-  if (full) {
+  bool full = false;
+  std::string engine;
+  while (argc > 1 && std::string(argv[1]).rfind("--", 0) == 0) {
+    const std::string flag = argv[1];
+    if (flag == "--full") {
+      full = true;
+    } else if (flag == "--engine" && argc > 2) {
+      engine = argv[2];
+      --argc;
+      ++argv;
+    } else {
+      break;
+    }
     --argc;
     ++argv;
   }
   if (argc < 4) {
-    std::fprintf(stderr, "usage: segment_dump [--full] CONF_DIR OUT FILE...\n");
+    std::fprintf(stderr, "usage: segment_dump [--full] [--engine NAME] CONF_DIR OUT FILE...\n");
     return 1;
   }
   void *replacing = nullptr;
@@ -135,6 +168,7 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
+  if (!engine.empty() && !EngineIs(contexts.front().handle, engine)) return 1;
   std::string dump;
   for (int f = 3; f < argc; ++f) {
     std::string bytes;
