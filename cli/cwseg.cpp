@@ -30,6 +30,11 @@
 namespace cwseg {
 namespace {
 
+using configkit::MakeConfig;
+using configkit::ReadUserDict;
+using configkit::temp_dir_t;
+using configkit::user_word_t;
+
 constexpr int kExitInputError = 1;
 constexpr int kExitUsage = 2;
 

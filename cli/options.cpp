@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "config_dirs.h"
 #include "gb18030.h"
 #include "platform.h"
 #include "processors.h"
@@ -151,21 +152,6 @@ bool Consistent(settings_t &settings, bool delimiter_given) {
   return conflict == nullptr;
 }
 
-// The library appends "friso.ini" to the directory as it stands, and friso
-// finds the folder of friso.ini, to which a relative lexicon path is joined,
-// by its last '/': the directory is handed over with '/' separators (on
-// Windows its backslashes are turned into '/') and a trailing '/'.
-std::string AsDirectory(const std::string &dir) {
-  std::string generic = fs::u8path(dir).generic_u8string();
-  if (generic.empty() || generic.back() != '/') generic += '/';
-  return generic;
-}
-
-bool HasConfig(const std::string &dir) {
-  std::error_code ec;
-  return fs::is_regular_file(fs::u8path(dir + "friso.ini"), ec);
-}
-
 }  // namespace
 
 command_t ParseCommandLine(int argc, char **argv) {
@@ -224,7 +210,7 @@ command_t ParseCommandLine(int argc, char **argv) {
           std::fprintf(stderr, "%s: '--config' needs a directory\n", kProgram);
           return UsageError();
         }
-        settings.config_dir = AsDirectory(optarg);
+        settings.config_dir = configkit::AsDirectory(optarg);
         break;
       case kClrDigit:
         settings.filters.clr_digit = 1;
@@ -355,14 +341,11 @@ std::string DefaultConfigDir() {
     // configuration is found beside the program before the configured path.
     if (!exe_dir.empty()) {
       candidates.push_back(
-          AsDirectory((exe_dir / CWSEG_CONF_FROM_BINDIR).lexically_normal().u8string()));
+          configkit::AsDirectory((exe_dir / CWSEG_CONF_FROM_BINDIR).lexically_normal().u8string()));
     }
     candidates.push_back(CWSEG_CONF_INSTALL_DIR);
   }
-  for (const std::string &dir : candidates) {
-    if (HasConfig(dir)) return dir;
-  }
-  return candidates.front();  // the load then fails and names this one
+  return configkit::FirstConfigDir(candidates);
 }
 
 }  // namespace cwseg

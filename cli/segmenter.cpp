@@ -66,7 +66,7 @@ std::optional<segmenter_t> segmenter_t::Open(const std::string &conf_dir, bool r
   }
   kavri_cwseg_handle_t *handle = nullptr;
   if (kavri_cwseg_init(LibraryPath(conf_dir).c_str(), session.replacing_.get(), &handle) != 0) {
-    error = LoadFailure(conf_dir);
+    error = configkit::LoadFailure(conf_dir);
     return std::nullopt;
   }
   session.handle_.reset(handle);

@@ -4,6 +4,7 @@
 #                               directory of the default friso.ini
 #   pkg-config kavri-charconv   -lkavri_charconv
 #   find_package(kavri-cwseg)   kavri::cwseg, kavri::charconv, KAVRI_CWSEG_CONF_DIR
+#   share/doc/kavri-cwseg/      LICENSE
 #
 # kavri-cwseg.pc requires kavri-charconv, and kavri::cwseg carries
 # kavri::charconv in its interface: kavri_cwseg_init takes a converter
@@ -56,3 +57,5 @@ install(FILES
   "${PROJECT_BINARY_DIR}/kavri-cwseg-config.cmake"
   "${PROJECT_BINARY_DIR}/kavri-cwseg-config-version.cmake"
   DESTINATION "${KAVRI_PACKAGE_DIR}")
+
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/kavri-cwseg")

@@ -9,8 +9,9 @@
 #                 finds the DLLs beside the programs that load them
 #   kavri_windows_dll(TARGET)
 #                 names a DLL of ours as Windows hosts expect it: TARGET.dll,
-#                 libTARGET.dll.a and a TARGET.def for hosts whose linker wants
-#                 to make its own import library from it
+#                 libTARGET.dll.a for mingw-w64, TARGET.lib for Visual C++,
+#                 and TARGET.def, the export list both import libraries
+#                 stand for
 set(KAVRI_FRISO_SOURCE_DIR "" CACHE PATH "Debian's friso source (apt-get source friso)")
 if(NOT EXISTS "${KAVRI_FRISO_SOURCE_DIR}/src/friso.h")
   message(FATAL_ERROR "KAVRI_FRISO_SOURCE_DIR must name Debian's friso source "
@@ -63,8 +64,26 @@ set(FRISO_INCLUDE_DIRS "${kavri_friso_src}")
 # ---------------------------------------------------------------------------
 # Our DLLs
 # ---------------------------------------------------------------------------
+# The linker writes the DLL's export list; the .def adds the LIBRARY line
+# that names the DLL (GNU ld writes none), and the MSVC import library is
+# made from that .def by llvm-dlltool in the short import format that
+# Visual C++'s own lib.exe makes.  mingw-w64 hosts link libTARGET.dll.a,
+# which the linker makes itself.
+find_program(KAVRI_LLVM_DLLTOOL llvm-dlltool REQUIRED)
+set(KAVRI_WINDOWS_DEF_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/KavriWriteDef.cmake")
 function(kavri_windows_dll target)
+  set(lib "${PROJECT_BINARY_DIR}/lib")
+  set(exports "${lib}/${target}.exports")
   set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "lib"
-    ARCHIVE_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/lib")
-  target_link_options(${target} PRIVATE "LINKER:--output-def,${PROJECT_BINARY_DIR}/lib/${target}.def")
+    ARCHIVE_OUTPUT_DIRECTORY "${lib}")
+  target_link_options(${target} PRIVATE "LINKER:--output-def,${exports}")
+  add_custom_command(
+    OUTPUT "${lib}/${target}.def" "${lib}/${target}.lib"
+    COMMAND ${CMAKE_COMMAND} -DEXPORTS=${exports} -DDLL=$<TARGET_FILE_NAME:${target}>
+      -DDEF=${lib}/${target}.def -P "${KAVRI_WINDOWS_DEF_SCRIPT}"
+    COMMAND ${KAVRI_LLVM_DLLTOOL} -m i386:x86-64 -d "${lib}/${target}.def" -l "${lib}/${target}.lib"
+    DEPENDS ${target} "${KAVRI_WINDOWS_DEF_SCRIPT}"
+    COMMENT "Writing ${target}.def and the MSVC import library ${target}.lib"
+    VERBATIM)
+  add_custom_target(${target}_def ALL DEPENDS "${lib}/${target}.def" "${lib}/${target}.lib")
 endfunction()

@@ -13,9 +13,11 @@
 #                                      which the Wine tests compare with
 #   kavri-cwseg-<version>-win64/       the package, and beside it its .zip:
 #     bin/      friso.dll, kavri_cwseg.dll, kavri_charconv.dll, cwseg.exe
-#     lib/      the import libraries (lib*.dll.a) and .def files
+#     lib/      the import libraries, lib*.dll.a for mingw-w64 and *.lib for
+#               Visual C++, and the .def files they are made from
 #     include/  kavri_cwseg.h, kavri_cscvt.h
 #     share/kavri-cwseg/  friso.ini (lex_dir relative to it) and its lexicon
+#     share/doc/kavri-cwseg/  our licence (LICENSE, Apache-2.0)
 #     share/doc/friso/    friso's licence and Debian's copyright file
 #   wineprefix/                        the Wine prefix of the tests
 #
@@ -63,15 +65,17 @@ cmake --build "$out/cross" -j "$jobs"
 echo "--- package $pkg.zip"
 cross="$out/cross"
 rm -rf "$pkg" "$pkg.zip"
-mkdir -p "$pkg/bin" "$pkg/lib" "$pkg/include" "$pkg/share/doc/friso"
+mkdir -p "$pkg/bin" "$pkg/lib" "$pkg/include" "$pkg/share/doc/kavri-cwseg" "$pkg/share/doc/friso"
 for file in friso.dll kavri_cwseg.dll kavri_charconv.dll cwseg.exe; do
   x86_64-w64-mingw32-strip --strip-debug -o "$pkg/bin/$file" "$cross/bin/$file"
 done
-cp "$cross/lib/libkavri_cwseg.dll.a" "$cross/lib/libkavri_charconv.dll.a" \
-  "$cross/lib/kavri_cwseg.def" "$cross/lib/kavri_charconv.def" "$pkg/lib/"
+for dll in kavri_cwseg kavri_charconv; do
+  cp "$cross/lib/lib$dll.dll.a" "$cross/lib/$dll.lib" "$cross/lib/$dll.def" "$pkg/lib/"
+done
 cp "$root/kavri-cwseg/kavri_cwseg.h" "$root/kavri-charconv/kavri_cscvt.h" "$pkg/include/"
 cp -R "$cross/share/kavri-cwseg" "$pkg/share/"
 find "$pkg/share/kavri-cwseg" \( -name '*.ini' -o -name '*.lex' \) -exec sed -i 's/\r$//' {} +
+cp "$root/LICENSE" "$pkg/share/doc/kavri-cwseg/"
 cp "$friso_src/LICENSE.md" "$friso_src/debian/copyright" "$pkg/share/doc/friso/"
 (cd "$out" && zip -qrX "$name.zip" "$name")
 echo "$pkg.zip: $(du -h "$pkg.zip" | cut -f1)"

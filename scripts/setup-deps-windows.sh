@@ -26,6 +26,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 dpkg-dev zip unzip googletest
+  llvm lld
 )
 missing=()
 for p in "${packages[@]}"; do

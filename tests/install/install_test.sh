@@ -93,6 +93,7 @@ file $datadir/kavri-cwseg/dict/lex-main.lex
 file $datadir/kavri-cwseg/dict/lex-main-hant.lex
 file $bindir/cwseg
 file $mandir/man1/cwseg.1
+file $datadir/doc/kavri-cwseg/LICENSE
 EOF_PATHS
 
 lib=$prefix/$libdir

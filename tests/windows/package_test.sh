@@ -44,9 +44,15 @@ expect_exactly() {  # expect_exactly DIR NAME...: DIR holds these files and no o
 }
 expect_exactly bin friso.dll kavri_cwseg.dll kavri_charconv.dll cwseg.exe
 expect_exactly include kavri_cwseg.h kavri_cscvt.h
-for lib in libkavri_cwseg.dll.a libkavri_charconv.dll.a; do
-  [ -f "$pkg/lib/$lib" ] || problem "lib/$lib is missing"
+expect_exactly lib libkavri_cwseg.dll.a libkavri_charconv.dll.a kavri_cwseg.lib kavri_charconv.lib \
+  kavri_cwseg.def kavri_charconv.def
+# An import library made from a .def names the DLL of its LIBRARY line.
+for dll in kavri_cwseg kavri_charconv; do
+  library="$(head -n 1 "$pkg/lib/$dll.def" 2>/dev/null | tr -d '\r')"
+  [ "$library" = "LIBRARY $dll.dll" ] || problem "lib/$dll.def starts with \"$library\", not \"LIBRARY $dll.dll\""
 done
+expect_exactly share/doc/kavri-cwseg LICENSE
+expect_exactly share/doc/friso LICENSE.md copyright
 conf="$pkg/share/kavri-cwseg"
 [ -f "$conf/friso.ini" ] || problem "share/kavri-cwseg/friso.ini is missing"
 lex_dir="$(sed -n 's/^friso\.lex_dir *= *//p' "$conf/friso.ini")"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <set>
 
-namespace cwseg {
+namespace configkit {
 namespace {
 
 // The code points of well-formed UTF-8 (shortest form, no surrogates, at
@@ -157,4 +157,4 @@ bool ReadUserDict(const std::string &path, std::vector<user_word_t> &words, std:
   return true;
 }
 
-}  // namespace cwseg
+}  // namespace configkit

@@ -1,13 +1,13 @@
 // User words: lexicon files of the user's own, read, checked and folded the
 // way friso reads text, so that a word is found however the text writes it.
-#ifndef CWSEG_USER_DICT_H
-#define CWSEG_USER_DICT_H
+#ifndef KAVRI_CONFIGKIT_USER_DICT_H
+#define KAVRI_CONFIGKIT_USER_DICT_H
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-namespace cwseg {
+namespace configkit {
 
 // The friso lexicon a user word goes to, by what it is made of.
 enum class user_lexicon_t {
@@ -41,6 +41,6 @@ std::string TrimBlanks(const std::string &line);
 // "FILE:LINE: reason" in `error` and appends nothing.
 bool ReadUserDict(const std::string &path, std::vector<user_word_t> &words, std::string &error);
 
-}  // namespace cwseg
+}  // namespace configkit
 
-#endif  // CWSEG_USER_DICT_H
+#endif  // KAVRI_CONFIGKIT_USER_DICT_H

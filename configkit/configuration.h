@@ -1,15 +1,15 @@
 // friso configuration directories: where a friso.ini's lexicon is, why a
 // configuration did not load, and writing a configuration that adds the
 // user's words to another one.
-#ifndef CWSEG_CONFIGURATION_H
-#define CWSEG_CONFIGURATION_H
+#ifndef KAVRI_CONFIGKIT_CONFIGURATION_H
+#define KAVRI_CONFIGKIT_CONFIGURATION_H
 
 #include <string>
 #include <vector>
 
 #include "user_dict.h"
 
-namespace cwseg {
+namespace configkit {
 
 // What to say when kavri_cwseg_init refused `conf_dir` (ends with '/'):
 // that the configuration is missing, or that its lexicon did not load and
@@ -47,6 +47,6 @@ class temp_dir_t {
   std::string path_;
 };
 
-}  // namespace cwseg
+}  // namespace configkit
 
-#endif  // CWSEG_CONFIGURATION_H
+#endif  // KAVRI_CONFIGKIT_CONFIGURATION_H

@@ -9,7 +9,7 @@
 #include <random>
 #include <system_error>
 
-namespace cwseg {
+namespace configkit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -292,4 +292,4 @@ bool MakeConfig(const std::string &base_dir, const std::vector<user_word_t> &wor
   return true;
 }
 
-}  // namespace cwseg
+}  // namespace configkit
