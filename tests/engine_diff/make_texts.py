@@ -116,7 +116,8 @@ class hostile_t:
     CHINESE_NUMERALS = "零一二三四五六七八九十百千万亿壹贰叁肆伍陆柒捌玖拾佰仟萬億两〇"
     ILL_FORMED = [b"\xff", b"\xfe", b"\x80", b"\xbf", b"\xc0\x80", b"\xc3", b"\xe4\xb8", b"\xf0\x9f\x98",
                   b"\xed\xa0\x80", b"\xf8\x88\x80\x80\x80", b"\xfc\x84\x80\x80\x80\x80",
-                  b"\xf4\x90\x80\x80", b"\xe0\x80\xaf", b"\xc1\xbf", b"\xa0\xa1"]
+                  b"\xf4\x90\x80\x80", b"\xe0\x80\xaf", b"\xc1\xbf", b"\xa0\xa1",
+                  b"\xe5", b"\xef", b"\xe0", b"\xf0", b"\xdf", b"\xe6\x9c"]
 
     def __init__(self, words):
         self.rng = random.Random(SEED)
