@@ -63,13 +63,6 @@ class engine_text_t {
  public:
   static constexpr uint16_t kSwappedByteOrderMark = 0xFFFE;
 
-  engine_text_t(const engine_text_t &) = delete;
-  engine_text_t &operator=(const engine_text_t &) = delete;
-  engine_text_t(engine_text_t &&) = default;
-  ~engine_text_t() {
-    if (converted_ != nullptr) kavri_cscvt_dest_recycle(&converted_);
-  }
-
   // `bytes` as `p` makes it; `replacing` is a replacing converter context.
   // Like the exported calls, an empty text (a NUL first) still reaches the
   // engine, as an empty engine text.
@@ -86,12 +79,14 @@ class engine_text_t {
       if (!units.empty()) {
         kavri_cwseg_normalizer_t<uint16_t>::Normalizing(units.data(), units.size(), work);
       }
+      char *converted = nullptr;
       uint64_t length = 0;
-      if (kavri_cscvt_unicode_to_utf8(replacing, work.data(), work.size(), &t.converted_,
-                                      &length) != 0) {
+      if (kavri_cscvt_unicode_to_utf8(replacing, work.data(), work.size(), &converted, &length) !=
+          0) {
         return t;  // not reached with a replacing context
       }
-      t.text_ = t.converted_;
+      t.converted_.reset(converted);
+      t.text_ = converted;
       t.length_ = length;
       return t;
     }
@@ -115,10 +110,14 @@ class engine_text_t {
   uint64_t Length() const { return length_; }
 
  private:
+  struct converted_deleter_t {
+    void operator()(char *text) const { kavri_cscvt_dest_recycle(&text); }
+  };
+
   engine_text_t() = default;
-  const char *text_ = nullptr;
+  const char *text_ = nullptr;  // into converted_ or work_, whose blocks move with them
   uint64_t length_ = 0;
-  char *converted_ = nullptr;
+  std::unique_ptr<char, converted_deleter_t> converted_;  // the converter's output
   std::vector<char> work_;
 };
 
