@@ -45,7 +45,7 @@ fi
 generated="$build/generated-seeds"
 artifacts="$build/artifacts"
 rm -rf "$generated" "$artifacts"
-mkdir -p "$generated/segment" "$generated/charconv" "$artifacts"
+mkdir -p "$generated/segment" "$generated/charconv" "$generated/engine_diff" "$artifacts"
 
 # byte N: the byte N (0 to 255) on standard output.
 byte() { printf "\\x$(printf %02x "$1")"; }
@@ -64,6 +64,9 @@ for file in "$root"/../shared/corpus/*.utf8; do
     { byte $((n % 3)); byte $((n * 53 % 128)); cat "$utf16"; } >"$generated/segment/ucs2-$n"
     { byte $((n % 8 & 6)); printf '%s' "$line"; } >"$generated/charconv/utf8-$n"
     { byte $((n % 8 | 1)); cat "$utf16"; } >"$generated/charconv/unicode-$n"
+    # engine_diff_fuzz, UTF-8 only: options, call, preparation, configuration.
+    { byte $((n * 37 % 64)); byte $((n % 4 | (n / 4 % 3) << 2 | (n / 12 % 6) << 4))
+      printf '%s' "$line"; } >"$generated/engine_diff/utf8-$n"
     rm -f "$utf16"
   done <"$file"
 done
