@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "byte_source.h"
+#include "config_dirs.h"
 #include "configuration.h"
 #include "decode.h"
 #include "frequencies.h"
@@ -59,8 +60,9 @@ int MakeConfigDir(const settings_t &settings, const std::vector<user_word_t> &wo
     Complain(error);
     return kExitInputError;
   }
-  std::printf("%s: a configuration with %zu user words; pass \"%s/\" to kavri_cwseg_init\n",
-              settings.make_config.c_str(), words.size(), settings.make_config.c_str());
+  std::printf("%s: a configuration with %zu user words; pass \"%s\" to kavri_cwseg_init\n",
+              settings.make_config.c_str(), words.size(),
+              configkit::WithTrailingSeparator(settings.make_config).c_str());
   return 0;
 }
 
@@ -111,9 +113,19 @@ progress_t MakeProgress(const settings_t &settings) {
 }
 
 int Run(const settings_t &settings) {
+  if (!settings.config_not_found_in.empty()) {
+    Complain(configkit::NotFoundIn(settings.config_not_found_in) +
+             "; name the configuration directory with --config DIR");
+    return kExitInputError;
+  }
   const auto words = UserWords(settings);
   if (!words) return kExitInputError;
   if (!settings.make_config.empty()) return MakeConfigDir(settings, *words);
+  // Not a usage error: the system lacks the code page (Wine lacks 54936).
+  if (const std::string reason = CannotDecode(settings.from); !reason.empty()) {
+    Complain(reason);
+    return kExitInputError;
+  }
   const auto segmenter = OpenSession(settings, *words);
   if (!segmenter) return kExitInputError;
   const decoder_t decoder(settings.replace_invalid);
@@ -160,9 +172,9 @@ int Run(const settings_t &settings) {
     writer.Total(sum);
   }
   writer.End();
-
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Complain(std::string("write error: ") + std::strerror(errno));
+  writer.Flush();
+  if (writer.WriteError() != 0) {
+    Complain(std::string("write error: ") + std::strerror(writer.WriteError()));
     return kExitInputError;
   }
   return writer.Failed() || writer.Segmented() == 0 ? kExitInputError : 0;

@@ -1,12 +1,13 @@
-// Byte-order marks, UTF-8 checking, UTF-16 assembly, GB18030 through
-// gb18030.h, repair with U+FFFD, and the guesses behind the hints.
+// Byte-order marks, UTF-8 checking, UTF-16 assembly, GB18030 and Big5
+// through legacy_decoder.h, repair with U+FFFD, and the guesses behind the
+// hints.
 #include "decode.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "gb18030.h"
 #include "kavri_cscvt.h"
+#include "legacy_decoder.h"
 
 namespace cwseg {
 namespace {
@@ -27,6 +28,25 @@ bool IsUtf16(text_encoding encoding) {
   return encoding == text_encoding::utf16le || encoding == text_encoding::utf16be;
 }
 
+std::optional<legacy_encoding> LegacyOf(text_encoding encoding) {
+  switch (encoding) {
+    case text_encoding::gb18030:
+      return legacy_encoding::gb18030;
+    case text_encoding::big5:
+      return legacy_encoding::big5;
+    case text_encoding::utf8:
+    case text_encoding::utf16le:
+    case text_encoding::utf16be:
+      break;
+  }
+  return std::nullopt;
+}
+
+bool Decodable(text_encoding encoding) {
+  const std::optional<legacy_encoding> legacy = LegacyOf(encoding);
+  return !legacy || LegacyAvailable(*legacy);
+}
+
 std::optional<text_encoding> Named(input_encoding from) {
   switch (from) {
     case input_encoding::utf8:
@@ -37,6 +57,8 @@ std::optional<text_encoding> Named(input_encoding from) {
       return text_encoding::utf16be;
     case input_encoding::gb18030:
       return text_encoding::gb18030;
+    case input_encoding::big5:
+      return text_encoding::big5;
     case input_encoding::auto_detect:
     case input_encoding::utf16:
       break;
@@ -115,6 +137,49 @@ size_t HintWindow(const char *bytes, size_t size) {
   return kHintWindow;
 }
 
+bool DecodesAs(legacy_encoding encoding, const char *bytes, size_t size) {
+  std::vector<uint16_t> units;
+  size_t bad = 0;
+  return DecodeLegacy(encoding, bytes, size, false, units, bad);
+}
+
+bool InRange(unsigned char byte, unsigned low, unsigned high) {
+  return byte >= low && byte <= high;
+}
+
+// Whether a double-byte character lies where the ordinary text of its
+// encoding does (decode.h, LooksLikeLegacy).
+bool Usual(legacy_encoding encoding, unsigned char lead, unsigned char trail) {
+  if (encoding == legacy_encoding::big5) {
+    return InRange(lead, 0xA1, 0xA2) || InRange(lead, 0xA4, 0xC6);
+  }
+  return (InRange(lead, 0xA1, 0xA3) || InRange(lead, 0xB0, 0xF7)) && InRange(trail, 0xA1, 0xFE);
+}
+
+// The share of the multi-byte characters of text that decodes in
+// `encoding` that are usual ones.
+double UsualShare(legacy_encoding encoding, const char *bytes, size_t size) {
+  const auto *s = reinterpret_cast<const unsigned char *>(bytes);
+  size_t characters = 0, usual = 0;
+  for (size_t i = 0; i < size;) {
+    if (!InRange(s[i], 0x81, 0xFE) || i + 1 == size) {
+      ++i;
+      continue;
+    }
+    ++characters;
+    if (encoding == legacy_encoding::gb18030 && InRange(s[i + 1], 0x30, 0x39)) {
+      i += 4;  // four bytes: GB18030 beyond GBK, never usual
+      continue;
+    }
+    usual += Usual(encoding, s[i], s[i + 1]);
+    i += 2;
+  }
+  return characters == 0 ? 0.0 : static_cast<double>(usual) / static_cast<double>(characters);
+}
+
+// How much larger one encoding's usual share must be to be named alone.
+constexpr double kClearlyMore = 0.25;
+
 std::string Utf16Hint(text_encoding order) {
   return std::string(": it looks like UTF-16 without a byte-order mark: try --from ") +
          (order == text_encoding::utf16le ? "utf-16le" : "utf-16be");
@@ -141,8 +206,9 @@ file_start_t SettleEncoding(input_encoding from, const char *bytes, size_t size,
     const bool agrees = from == input_encoding::auto_detect ||
                         (from == input_encoding::utf16 && IsUtf16(found->encoding)) ||
                         named == found->encoding;
-    start.verdict =
-        agrees ? file_start_t::verdict_t::settled : file_start_t::verdict_t::contradicts;
+    start.verdict = !agrees                       ? file_start_t::verdict_t::contradicts
+                    : !Decodable(found->encoding) ? file_start_t::verdict_t::undecodable
+                                                  : file_start_t::verdict_t::settled;
     start.encoding = found->encoding;
     start.mark_length = found->length;
     return start;
@@ -156,6 +222,7 @@ file_start_t SettleEncoding(input_encoding from, const char *bytes, size_t size,
   }
   start.encoding = named.value_or(text_encoding::utf8);
   start.guessed = !named;
+  if (!Decodable(start.encoding)) start.verdict = file_start_t::verdict_t::undecodable;
   return start;
 }
 
@@ -181,18 +248,35 @@ std::optional<text_encoding> LooksLikeUtf16(const char *bytes, size_t size) {
   return std::nullopt;
 }
 
-bool LooksLikeGb18030(const char *bytes, size_t size) {
+legacy_look LooksLikeLegacy(const char *bytes, size_t size) {
   size = HintWindow(bytes, size);
   for (size_t i = 0; i < size; ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
-    // Bytes below 0x30 never continue a GB18030 sequence: they are ASCII.
-    if (byte < 0x20 && (byte < '\t' || byte > '\r')) return false;
+    // Bytes below 0x30 never continue a sequence of either: they are ASCII.
+    if (byte < 0x20 && (byte < '\t' || byte > '\r')) return legacy_look::none;
   }
   const utf8_census_t census = Utf8Census(bytes, size);
-  if (census.errors <= census.multibyte) return false;
-  utf16_t units;
-  size_t bad = 0;
-  return DecodeGb18030(bytes, size, false, units, bad);
+  if (census.errors <= census.multibyte) return legacy_look::none;
+  const bool gb18030 = DecodesAs(legacy_encoding::gb18030, bytes, size);
+  const bool big5 = DecodesAs(legacy_encoding::big5, bytes, size);
+  if (gb18030 != big5) return gb18030 ? legacy_look::gb18030 : legacy_look::big5;
+  if (!gb18030) return legacy_look::none;
+  const double gb_share = UsualShare(legacy_encoding::gb18030, bytes, size);
+  const double big5_share = UsualShare(legacy_encoding::big5, bytes, size);
+  if (gb_share >= big5_share + kClearlyMore) return legacy_look::gb18030;
+  if (big5_share >= gb_share + kClearlyMore) return legacy_look::big5;
+  return legacy_look::either;
+}
+
+std::string CannotDecode(text_encoding encoding) {
+  if (Decodable(encoding)) return std::string();
+  return std::string("this system cannot decode ") + EncodingName(encoding) + " (" +
+         LegacyDecoder(*LegacyOf(encoding)) + ")";
+}
+
+std::string CannotDecode(input_encoding from) {
+  const std::optional<text_encoding> named = Named(from);
+  return named ? CannotDecode(*named) : std::string();
 }
 
 size_t FirstIllFormedUtf8(const char *bytes, size_t size) {
@@ -265,9 +349,11 @@ void decoder_t::Decode(const char *bytes, size_t size, text_encoding encoding,
       out.text = std::move(units);
       return;
     }
-    case text_encoding::gb18030: {
+    case text_encoding::gb18030:
+    case text_encoding::big5: {
       utf16_t units;
-      out.ill_formed = !DecodeGb18030(bytes, size, replace_, units, out.bad_offset);
+      out.ill_formed =
+          !DecodeLegacy(*LegacyOf(encoding), bytes, size, replace_, units, out.bad_offset);
       out.text = std::move(units);
       return;
     }
@@ -301,6 +387,8 @@ const char *EncodingName(text_encoding encoding) {
       return "UTF-16";
     case text_encoding::gb18030:
       return "GB18030";
+    case text_encoding::big5:
+      return "Big5";
   }
   return "";
 }
@@ -311,8 +399,17 @@ std::string IllFormedMessage(const source_t &source, uint64_t line, uint64_t off
                         EncodingName(source.encoding) + " text at byte offset " +
                         std::to_string(offset);
   if (source.guessed && source.utf16_look) return message + Utf16Hint(*source.utf16_look);
-  if (source.guessed && LooksLikeGb18030(bytes, size)) {
-    return message + ": it looks like GB18030: try --from gb18030";
+  if (source.guessed) {
+    switch (LooksLikeLegacy(bytes, size)) {
+      case legacy_look::gb18030:
+        return message + ": it looks like GB18030: try --from gb18030";
+      case legacy_look::big5:
+        return message + ": it looks like Big5: try --from big5";
+      case legacy_look::either:
+        return message + ": it looks like GB18030 or Big5: try --from gb18030 or --from big5";
+      case legacy_look::none:
+        break;
+    }
   }
   return message + " (--replace-invalid segments it with U+FFFD)";
 }

@@ -16,7 +16,7 @@
 namespace cwseg {
 
 // The encoding of a file once its byte-order mark, or --from, settled it.
-enum class text_encoding { utf8, utf16le, utf16be, gb18030 };
+enum class text_encoding { utf8, utf16le, utf16be, gb18030, big5 };
 
 // How a file's first bytes settle its encoding.
 struct file_start_t {
@@ -25,6 +25,7 @@ struct file_start_t {
     need_more,         // the bytes so far begin a byte-order mark: read on
     contradicts,       // the mark says another encoding than --from
     utf16_needs_mark,  // --from utf-16 and no UTF-16 mark
+    undecodable,       // `encoding` is one that this system cannot decode
   };
   verdict_t verdict = verdict_t::settled;
   text_encoding encoding = text_encoding::utf8;
@@ -52,10 +53,27 @@ struct source_t {
 // few are two ASCII bytes, as UTF-8 text read as UTF-16 would be.
 std::optional<text_encoding> LooksLikeUtf16(const char *bytes, size_t size);
 
-// Whether `size` bytes that are not well-formed UTF-8 look like GB18030:
-// they decode as GB18030, hold no control character but blanks and line
-// breaks, and fewer of them are well-formed multi-byte UTF-8 than not.
-bool LooksLikeGb18030(const char *bytes, size_t size);
+// Which of the legacy encodings `size` bytes that are not well-formed UTF-8
+// look like.  Either one needs the bytes to hold no control character but
+// blanks and line breaks, fewer well-formed multi-byte UTF-8 sequences than
+// bytes that start none, and to decode in it.  Nearly every Big5 text
+// decodes as GB18030 too, and much GB2312 text as Big5: when both decode,
+// the one whose usual rows hold clearly more (a quarter) of the multi-byte
+// characters wins.  GB2312's usual rows: punctuation and full-width forms
+// (first byte 0xA1-0xA3) and characters (0xB0-0xF7), second bytes
+// 0xA1-0xFE.  Big5's: punctuation and full-width forms (0xA1-0xA2) and the
+// frequent characters (0xA4-0xC6), second bytes 0x40-0x7E and 0xA1-0xFE.
+// Otherwise it could be either.  (On the corpus, one line a text: of 3,985
+// lines in GB18030, 51 could be either and none looks like Big5; of 3,961
+// in Big5, 4 could be either and none looks like GB18030.)
+enum class legacy_look { none, gb18030, big5, either };
+legacy_look LooksLikeLegacy(const char *bytes, size_t size);
+
+// Why this system cannot decode text in `encoding`, or the one that `from`
+// names, or "" when it can (Windows without code page 54936 cannot decode
+// GB18030).
+std::string CannotDecode(text_encoding encoding);
+std::string CannotDecode(input_encoding from);
 
 // The offset of the first byte of `size` that starts no well-formed UTF-8
 // sequence (overlong, surrogate, beyond U+10FFFF, cut off), or `size`.
@@ -77,7 +95,7 @@ class decoder_t {
   bool Ok() const { return !replace_ || replacing_ != nullptr; }
 
   // Makes text of `size` bytes in `encoding`.  UTF-8 stays UTF-8 when it is
-  // well-formed; repaired UTF-8 and GB18030 become UTF-16.  UTF-16 with
+  // well-formed; repaired UTF-8, GB18030 and Big5 become UTF-16.  UTF-16 with
   // lone surrogates is kept as it is when repairing: the library's
   // replacing converter repairs it.  Safe on several threads at once.
   void Decode(const char *bytes, size_t size, text_encoding encoding, decoded_t &out) const;

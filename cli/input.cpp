@@ -39,6 +39,8 @@ std::string StartError(const file_start_t &start, const std::string &name) {
       return name + ": the byte-order mark contradicts --from";
     case file_start_t::verdict_t::utf16_needs_mark:
       return name + ": no byte-order mark says which UTF-16 this is (--from utf-16le or utf-16be)";
+    case file_start_t::verdict_t::undecodable:
+      return name + ": " + CannotDecode(start.encoding);
     case file_start_t::verdict_t::settled:
     case file_start_t::verdict_t::need_more:
       break;

@@ -8,11 +8,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "config_dirs.h"
-#include "gb18030.h"
+#include "legacy_decoder.h"
 #include "platform.h"
 #include "processors.h"
 
@@ -78,7 +79,8 @@ const named_t<input_encoding> kEncodings[] = {
     {"auto", input_encoding::auto_detect}, {"utf-8", input_encoding::utf8},
     {"utf-16", input_encoding::utf16},     {"utf-16le", input_encoding::utf16le},
     {"utf-16be", input_encoding::utf16be}, {"gb18030", input_encoding::gb18030},
-    {"gbk", input_encoding::gb18030},      {"gb2312", input_encoding::gb18030}};
+    {"gbk", input_encoding::gb18030},      {"gb2312", input_encoding::gb18030},
+    {"big5", input_encoding::big5},        {"cp950", input_encoding::big5}};
 const named_t<output_format> kFormats[] = {{"text", output_format::text},
                                            {"tsv", output_format::tsv},
                                            {"json", output_format::json},
@@ -180,11 +182,6 @@ command_t ParseCommandLine(int argc, char **argv) {
         break;
       case 'f':
         if (!Lookup("from", optarg, kEncodings, settings.from, true)) return UsageError();
-        if (settings.from == input_encoding::gb18030 && !Gb18030Available()) {
-          std::fprintf(stderr, "%s: this system cannot decode GB18030 (%s)\n", kProgram,
-                       Gb18030Decoder());
-          return UsageError();
-        }
         break;
       case 'F':
         if (!Lookup("format", optarg, kFormats, settings.format)) return UsageError();
@@ -254,7 +251,9 @@ command_t ParseCommandLine(int argc, char **argv) {
     return UsageError();
   }
   if (settings.files.empty()) settings.files.emplace_back("-");
-  if (settings.config_dir.empty()) settings.config_dir = DefaultConfigDir();
+  if (settings.config_dir.empty()) {
+    settings.config_dir = DefaultConfigDir(settings.config_not_found_in);
+  }
   return command;
 }
 
@@ -273,10 +272,10 @@ void PrintHelp() {
       "                           read, segmented and written a batch at a time, so\n"
       "                           words come out as lines come in\n"
       "  -f, --from=ENCODING    input encoding: auto, utf-8, utf-16 (the byte-order\n"
-      "                           mark says which), utf-16le, utf-16be or gb18030\n"
-      "                           (also gbk, gb2312); case, '-' and '_' do not\n"
-      "                           matter (default auto: a byte-order mark decides,\n"
-      "                           else UTF-8)\n"
+      "                           mark says which), utf-16le, utf-16be, gb18030\n"
+      "                           (also gbk, gb2312) or big5 (also cp950); case,\n"
+      "                           '-' and '_' do not matter (default auto: a\n"
+      "                           byte-order mark decides, else UTF-8)\n"
       "  -F, --format=FORMAT    output format: text, tsv, json, jsonl (one JSON\n"
       "                           object a line, per piece) or words (every input\n"
       "                           line back, its words joined by the delimiter;\n"
@@ -317,20 +316,26 @@ void PrintHelp() {
       "\n"
       "Exit status is 0 when every input was segmented, also when no word came\n"
       "out of it; 1 when the configuration or an input could not be used (not\n"
-      "readable, ill-formed, a contradicting byte-order mark) or no input held\n"
-      "any text; 2 on a usage error.\n",
+      "readable, ill-formed, a contradicting byte-order mark, an encoding that\n"
+      "this system cannot decode), no input held any text, or the output could\n"
+      "not be written; 2 on a usage error.\n",
       kProgram);
 }
 
 void PrintVersion() {
   std::printf("%s (kavri-cwseg) %s\n", kProgram, CWSEG_VERSION);
-  std::printf(
-      "Word segmentation by friso %s; UTF-16 conversion by kavri-charconv;\n"
-      "GB18030 decoding by %s.\n",
-      CWSEG_FRISO_VERSION, Gb18030Decoder());
+  const char *gb18030 = LegacyDecoder(legacy_encoding::gb18030);
+  const char *big5 = LegacyDecoder(legacy_encoding::big5);
+  std::printf("Word segmentation by friso %s; UTF-16 conversion by kavri-charconv;\n",
+              CWSEG_FRISO_VERSION);
+  if (std::strcmp(gb18030, big5) == 0) {
+    std::printf("GB18030 and Big5 decoding by %s.\n", gb18030);
+  } else {
+    std::printf("GB18030 decoding by %s;\nBig5 decoding by %s.\n", gb18030, big5);
+  }
 }
 
-std::string DefaultConfigDir() {
+std::string DefaultConfigDir(std::vector<std::string> &not_found_in) {
   const fs::path exe_dir = ExecutableDir();
   std::error_code ec;
   std::vector<std::string> candidates;
@@ -345,7 +350,9 @@ std::string DefaultConfigDir() {
     }
     candidates.push_back(CWSEG_CONF_INSTALL_DIR);
   }
-  return configkit::FirstConfigDir(candidates);
+  const std::string dir = configkit::FirstConfigDir(candidates);
+  if (!configkit::HasConfig(dir)) not_found_in = candidates;
+  return dir;
 }
 
 }  // namespace cwseg

@@ -11,7 +11,7 @@
 namespace cwseg {
 
 // utf16: the byte-order mark decides the byte order and must be there.
-enum class input_encoding { auto_detect, utf8, utf16, utf16le, utf16be, gb18030 };
+enum class input_encoding { auto_detect, utf8, utf16, utf16le, utf16be, gb18030, big5 };
 // words: the text back, one line per input line, its words delimited.
 // jsonl: one JSON object a line, per piece.
 enum class output_format { text, tsv, json, jsonl, words };
@@ -33,6 +33,9 @@ struct settings_t {
   std::vector<std::string> user_dicts;  // user lexicon files, in order
   std::string make_config;              // write a configuration here instead
   bool force = false;                   // make_config may replace a directory
+  // Without --config, when none of the default places holds a friso.ini:
+  // those places.
+  std::vector<std::string> config_not_found_in;
 };
 
 enum class action_t { run, help, version, usage_error };
@@ -49,10 +52,11 @@ command_t ParseCommandLine(int argc, char **argv);
 void PrintHelp();
 void PrintVersion();
 
-// The configuration directory used when --config is not given: the source
-// tree's conf/ for a cwseg that runs from the build tree, the installed one
-// otherwise.
-std::string DefaultConfigDir();
+// The configuration directory used when --config is not given: the build
+// tree's for a cwseg that runs from the build tree, else the one beside the
+// program's folder, then the installed one.  When none of them holds a
+// friso.ini, `not_found_in` lists the places looked at.
+std::string DefaultConfigDir(std::vector<std::string> &not_found_in);
 
 }  // namespace cwseg
 

@@ -1,6 +1,7 @@
 // Writing in order.
 #include "writer.h"
 
+#include <cerrno>
 #include <iterator>
 #include <utility>
 
@@ -32,12 +33,12 @@ void writer_t::Write(outcome_t &&outcome) {
   } else {
     PutPieces(outcome);
   }
-  if (out_is_terminal_) std::fflush(out_);  // the words above the progress line
+  if (out_is_terminal_) FlushOut();  // the words above the progress line
   progress_.Advance(outcome.input_bytes);
 }
 
 void writer_t::Tick() {
-  if (out_is_terminal_) std::fflush(out_);
+  if (out_is_terminal_) FlushOut();
   progress_.Tick();
 }
 
@@ -105,12 +106,12 @@ void writer_t::Say(const message_t &message, const source_t *source) {
                                ? ": further lines with a NUL character are not reported"
                                : ": further ill-formed lines are not reported");
   }
-  std::fflush(out_);  // what comes before the message in the output, out before it
+  FlushOut();  // what comes before the message in the output, out before it
   progress_.Clear();
   std::fprintf(stderr, "cwseg: %s\n", text.c_str());
 }
 
-void writer_t::Flush() { std::fflush(out_); }
+void writer_t::Flush() { FlushOut(); }
 
 void writer_t::Total(const frequency_sum_t &sum) { Put(report_.Total(sum.Result(), sum.Pieces())); }
 
@@ -120,9 +121,19 @@ void writer_t::End() {
 }
 
 void writer_t::Put(const std::string &text, size_t begin, size_t end) {
-  if (end <= begin) return;
+  if (end <= begin || write_error_ != 0) return;
   if (out_is_terminal_) progress_.Clear();
-  std::fwrite(text.data() + begin, 1, end - begin, out_);
+  if (std::fwrite(text.data() + begin, 1, end - begin, out_) != end - begin) NoteWriteError();
+}
+
+void writer_t::FlushOut() {
+  if (write_error_ == 0 && std::fflush(out_) != 0) NoteWriteError();
+}
+
+// errno says why, right after the call that failed; later calls on the
+// stream may not set it at all.
+void writer_t::NoteWriteError() {
+  if (write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
 }
 
 }  // namespace cwseg

@@ -33,10 +33,15 @@ class writer_t {
 
   bool Failed() const { return failed_; }
   uint64_t Segmented() const { return segmented_; }
+  // The errno of the first write or flush of the output that failed (a
+  // full disk: ENOSPC), or 0.  Output stops there.
+  int WriteError() const { return write_error_; }
 
  private:
   void Put(const std::string &text) { Put(text, 0, text.size()); }
   void Put(const std::string &text, size_t begin, size_t end);
+  void FlushOut();
+  void NoteWriteError();
   void PutPieces(const outcome_t &outcome);
   void Say(const message_t &message, const source_t *source);
   void TakePart(outcome_t &outcome);
@@ -49,6 +54,7 @@ class writer_t {
   uint64_t pieces_ = 0;  // written
   uint64_t segmented_ = 0;
   bool failed_ = false;
+  int write_error_ = 0;
 
   // Piece messages are said only so many times a file.
   const source_t *said_source_ = nullptr;

@@ -1,6 +1,7 @@
 // Configuration directories.
 #include "config_dirs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -24,6 +25,22 @@ std::string FirstConfigDir(const std::vector<std::string> &candidates) {
     if (HasConfig(dir)) return dir;
   }
   return candidates.front();
+}
+
+std::string NotFoundIn(const std::vector<std::string> &candidates) {
+  std::string message = "no configuration found: no friso.ini in ";
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (i > 0) message += i + 1 == candidates.size() ? " or in " : ", ";
+    message += candidates[i];
+  }
+  return message;
+}
+
+std::string WithTrailingSeparator(const std::string &dir) {
+  const auto is_separator = [](char c) { return c == '/' || c == fs::path::preferred_separator; };
+  if (!dir.empty() && is_separator(dir.back())) return dir;
+  const auto last = std::find_if(dir.rbegin(), dir.rend(), is_separator);
+  return dir + (last == dir.rend() ? '/' : *last);
 }
 
 }  // namespace configkit

@@ -22,6 +22,15 @@ bool HasConfig(const std::string &dir);
 // is not empty.
 std::string FirstConfigDir(const std::vector<std::string> &candidates);
 
+// What to say when none of `candidates`, the places where a program looked
+// for its default configuration, holds a friso.ini: each of them.
+std::string NotFoundIn(const std::vector<std::string> &candidates);
+
+// `dir` in the form it was written, with a separator at its end when it has
+// none: the last one that it uses ('\' is one on Windows only), else '/'.
+// A directory said back to the user, to pass to kavri_cwseg_init.
+std::string WithTrailingSeparator(const std::string &dir);
+
 }  // namespace configkit
 
 #endif  // KAVRI_CONFIGKIT_CONFIG_DIRS_H

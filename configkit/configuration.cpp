@@ -3,11 +3,15 @@
 #include "configuration.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
 #include <system_error>
+
+#include "friso_ini.h"
 
 namespace configkit {
 namespace {
@@ -46,6 +50,16 @@ std::optional<std::vector<std::string>> ReadLines(const fs::path &path) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }
+  if (in.bad()) return std::nullopt;
+  return lines;
+}
+
+// The lines as friso reads them: a CR before a line break stays.
+std::optional<std::vector<std::string>> ReadRawLines(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
   if (in.bad()) return std::nullopt;
   return lines;
 }
@@ -94,10 +108,6 @@ void SetIniValue(std::vector<std::string> &lines, const std::string &key,
     }
   }
   lines.push_back(line);
-}
-
-std::string JoinLexDir(const std::string &conf_dir, const std::string &lex_dir) {
-  return fs::path(lex_dir).is_absolute() ? lex_dir : conf_dir + lex_dir;
 }
 
 // Lists `file` at the end of `section` of a friso.lex.ini, adding the
@@ -246,24 +256,48 @@ temp_dir_t::~temp_dir_t() {
 }
 
 std::string LexiconDirOf(const std::string &conf_dir) {
-  const auto ini = ReadLines(conf_dir + kIniName);
-  if (!ini) return std::string();
-  const auto lex_dir = IniValue(*ini, kLexDirKey);
-  if (!lex_dir || lex_dir->empty()) return std::string();
-  return JoinLexDir(conf_dir, *lex_dir);
+  const std::string ini = conf_dir + kIniName;
+  const auto lines = ReadRawLines(ini);
+  const auto lex_dir = lines ? FrisoLexDir(*lines) : std::nullopt;
+  return lex_dir ? FrisoLexiconDir(ini, *lex_dir) : std::string();
 }
 
 std::string LoadFailure(const std::string &conf_dir) {
-  const std::string generic = "cannot load configuration from " + conf_dir;
-  const auto ini = ReadLines(conf_dir + kIniName);
-  if (!ini) return generic;
-  const auto lex_dir = IniValue(*ini, kLexDirKey);
-  if (!lex_dir) return generic;
-  const std::string tried = JoinLexDir(conf_dir, *lex_dir);
-  std::string message = "cannot load the lexicon of " + conf_dir + kIniName + ": lex_dir '" +
-                        *lex_dir + "'";
+  const std::string reason = "cannot load configuration from " + conf_dir + ": ";
+  const std::string ini = conf_dir + kIniName;
+  if (conf_dir.size() > kLibraryMaxDirBytes) {
+    return reason + "its path is " + std::to_string(conf_dir.size()) +
+           " bytes long, and the library takes at most " + std::to_string(kLibraryMaxDirBytes);
+  }
+  std::error_code ec;
+  const fs::file_status status = fs::status(ini, ec);
+  if (!fs::exists(status)) return reason + "there is no " + ini;
+  if (fs::is_directory(status)) return reason + "cannot read " + ini + ": it is a directory";
+  errno = 0;
+  const auto lines = ReadRawLines(ini);
+  if (!lines) {
+    return reason + "cannot read " + ini +
+           (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
+  }
+  const auto lex_dir = FrisoLexDir(*lines);
+  if (!lex_dir) return reason + ini + " sets no friso.lex_dir";
+  const size_t folder = FrisoFolderLength(ini);
+  const size_t room = kFrisoLexPathBuffer - 1;  // friso's bytes for the folder and lex_dir
+  if (FrisoJoins(ini, *lex_dir) && folder + lex_dir->size() > room) {
+    const size_t fits = room > lex_dir->size() ? room - lex_dir->size() : 0;
+    return reason + "the folder's path is " + std::to_string(folder) +
+           " bytes long, too long for friso, which joins it and lex_dir '" + *lex_dir +
+           "' in a buffer of " + std::to_string(kFrisoLexPathBuffer) + " bytes: at most " +
+           std::to_string(fits) + " fit";
+  }
+  const std::string tried = FrisoLexiconDir(ini, *lex_dir);
+  std::string message = "cannot load the lexicon of " + ini + ": lex_dir '" + *lex_dir + "'";
   if (tried != *lex_dir) message += " (" + tried + ")";
-  return message + " holds no " + kLexIniName + " that lists a word";
+  message += std::string(" holds no ") + kLexIniName + " that lists a word";
+  if (FrisoJoins(ini, *lex_dir) && lex_dir->back() != '/') {
+    message += "; friso reads a relative lex_dir without its last character, so end it with '/'";
+  }
+  return message;
 }
 
 bool MakeConfig(const std::string &base_dir, const std::vector<user_word_t> &words,

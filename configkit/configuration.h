@@ -11,14 +11,18 @@
 
 namespace configkit {
 
-// What to say when kavri_cwseg_init refused `conf_dir` (ends with '/'):
-// that the configuration is missing, or that its lexicon did not load and
-// which lex_dir was tried.
+// Why kavri_cwseg_init refused `conf_dir`, the directory string it was
+// given, in the order in which the library and friso find out: the path is
+// longer than the library takes; there is no friso.ini there (the message
+// names the file); it cannot be read; it sets no friso.lex_dir; the folder
+// and a relative lex_dir are too long for friso's buffer (with the lengths
+// and the limit); or its lexicon did not load, with the lex_dir and the
+// folder that friso tried.
 std::string LoadFailure(const std::string &conf_dir);
 
 // The lexicon folder that friso reads for conf_dir's friso.ini: its
-// friso.lex_dir, joined to conf_dir when relative, as friso joins it.
-// Empty when the ini cannot be read or names no lex_dir.
+// friso.lex_dir, joined to conf_dir when relative, as friso joins it
+// (friso_ini.h).  Empty when the ini cannot be read or names no lex_dir.
 std::string LexiconDirOf(const std::string &conf_dir);
 
 // Writes to `target` a complete configuration: base_dir's friso.ini with

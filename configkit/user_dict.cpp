@@ -72,6 +72,9 @@ char32_t FoldPoint(char32_t point) {
   return point;
 }
 
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+constexpr char32_t kByteOrderMark = 0xFEFF;
+
 bool IsControl(char32_t point) { return point < 0x20 || (point >= 0x7F && point <= 0x9F); }
 bool IsBlank(char32_t point) { return point == ' ' || point == '\t'; }
 bool IsLatin(char32_t point) {
@@ -95,6 +98,7 @@ std::optional<std::string> MakeWord(const std::string &text, user_word_t &word) 
   if (!decoded) return "ill-formed UTF-8";
   std::vector<char32_t> points;
   for (const char32_t point : *decoded) {
+    if (point == kByteOrderMark) return "U+FEFF, a byte-order mark, inside the line";
     if (IsControl(point)) {
       char reason[64];
       std::snprintf(reason, sizeof reason, "control character U+%04X", unsigned(point));
@@ -140,6 +144,10 @@ bool ReadUserDict(const std::string &path, std::vector<user_word_t> &words, std:
   size_t number = 0;
   for (std::string line; std::getline(in, line);) {
     ++number;
+    // Many Windows editors begin a UTF-8 file with a byte-order mark.
+    if (number == 1 && line.compare(0, sizeof kUtf8Mark - 1, kUtf8Mark) == 0) {
+      line.erase(0, sizeof kUtf8Mark - 1);
+    }
     const std::string text = TrimBlanks(line);
     if (text.empty() || text[0] == '#') continue;
     user_word_t word;

@@ -30,14 +30,14 @@ constexpr size_t kMaxUserWordBytes = 63;
 // `line` without the blanks, tabs and CRs around it.
 std::string TrimBlanks(const std::string &line);
 
-// Reads one user lexicon: UTF-8, one word a line; blanks around a word, a
-// CR before the line break, empty lines and lines starting with '#' are
-// ignored.  Words are folded as friso folds text before it looks words up:
+// Reads one user lexicon: UTF-8, one word a line; a byte-order mark at its
+// start, blanks around a word, a CR before the line break, empty lines and
+// lines starting with '#' are ignored.  Words are folded as friso folds text before it looks words up:
 // full-width ASCII forms (U+FF01..U+FF5E) and the ideographic space as their
 // ASCII counterparts, then ASCII letters in lower case.  Appends the words
 // in file order, each once.  On the first bad
-// line (ill-formed UTF-8, a control character, a '/', a blank inside the
-// word, a word longer than friso holds) returns false with
+// line (ill-formed UTF-8, a control character or U+FEFF, a '/', a blank
+// inside the word, a word longer than friso holds) returns false with
 // "FILE:LINE: reason" in `error` and appends nothing.
 bool ReadUserDict(const std::string &path, std::vector<user_word_t> &words, std::string &error);
 

@@ -106,9 +106,13 @@ typedef struct kavri_cwseg_handle_t kavri_cwseg_handle_t;
 /* Creates a handle.
  *   ini_dir:  directory that holds friso.ini, ending with its path separator
  *             ("conf/", not "conf"): "friso.ini" is appended as it stands.
- *             Must not be NULL.  Used only by the first successful call of
- *             the process, which builds the engine and loads friso.ini; every
- *             later handle shares that engine whatever directory it names.
+ *             On Windows '\' and '/' both separate ("C:\kavri\conf\",
+ *             "C:/kavri/conf/"), and the path is in the ANSI code page.
+ *             friso joins the folder and a relative lex_dir in 160 bytes:
+ *             together they must stay below that.  Must not be NULL.
+ *             Used only by the first successful call of the process, which
+ *             builds the engine and loads friso.ini; every later handle
+ *             shares that engine whatever directory it names.
  *             A directory string longer than 1014 characters is refused.
  *   conv_ctx: the kavri-charconv context that the UCS-2 calls hand to the
  *             converter; stored unchanged, never read; NULL means the

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kavri_cwseg_oom.h"
+#include "kavri_friso_path.h"
 
 using kavri::kUnitAlgimpl;
 using kavri::ReportOutOfMemory;
@@ -78,6 +79,7 @@ kavri_friso_init_t::kavri_friso_init_t(const char *ini_dir) {
   char path[kPathCapacity] = {};
   const int written = std::snprintf(path, sizeof path, "%s%s", ini_dir, kIniFileName);
   if (written < 0 || static_cast<size_t>(written) >= sizeof path) return;
+  kavri_friso_path_separators(path);
   // friso reports a configuration whose lexicon it could not find (a wrong
   // lex_dir, a list or files with CR line ends) as loaded, with a warning
   // only; such an instance cuts every character apart, so it is not ready.

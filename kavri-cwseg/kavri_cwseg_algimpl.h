@@ -193,9 +193,10 @@ bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options,
 // ---------------------------------------------------------------------------
 
 // The friso instance and configuration of the process, loaded once from
-// "<ini_dir>friso.ini".  Not ready when the file did not load, when its
-// lexicon holds no word, or when the path does not fit; it then stays in
-// place and is never loaded again.
+// "<ini_dir>friso.ini" (on Windows with '/' for every '\', since friso
+// finds the folder of a relative lex_dir by the last '/').  Not ready when
+// the file did not load, when its lexicon holds no word, or when the path
+// does not fit; it then stays in place and is never loaded again.
 class kavri_friso_init_t : public kavri_singleton_t<kavri_friso_init_t> {
  public:
   // The path buffer holds the directory, "friso.ini" and a NUL.

@@ -122,6 +122,23 @@ printf '   ' >blanks.txt
 for i in $(seq 12); do printf '好\xff\n'; done >many-bad.txt
 { printf '\xff\xfe'; printf '今\n' | iconv -f UTF-8 -t UTF-16LE; printf 'x'; } >odd16-lines.txt
 printf '\n\n' >blank.txt
+# Big5 (code page 950), made by iconv from traditional text; one character
+# that reads as GB18030 (啊) and as Big5 (陜) alike; 今, a byte 0xFF, which
+# Big5 never uses, 天; 今, a lead byte before a blank, 天, a lead byte at
+# the end.
+printf '我們今天去臺灣的圖書館借書\n經濟發展與環境保護並重\n臺北市政府宣布明年將增加教育經費\n' >trad.txt
+iconv -f UTF-8 -t BIG5 trad.txt >big5.txt
+printf '\xb0\xa1\n' >either.txt
+printf '\xa4\xb5\xff\xa4\xd1' >bad-big5.txt
+printf '\xa4\xb5\xa4 \xa4\xd1\xa4' >cut-big5.txt
+# Configurations that do not load, each for one reason.
+mkdir -p dirini/friso.ini
+mkdir nolexdir && grep -v '^friso.lex_dir' conf/friso.ini >nolexdir/friso.ini
+mkdir noslash && ln -s ../conf/dict noslash/dict &&
+  sed 's|^friso.lex_dir = .*|friso.lex_dir = dict|' conf/friso.ini >noslash/friso.ini
+# 170 bytes of folder and the 5 of dict/: more than friso's 159.
+deep=deep/$(printf '%0164d' 0)
+mkdir -p "$deep" && cp conf/friso.ini "$deep"/
 
 # User words: one file of good words (a comment, blanks around a word, a CR
 # LF line end, full-width forms and capitals, a word past friso's max_len of
@@ -137,6 +154,8 @@ printf '好／词\n' >bad-wide-slash.dict
 printf '好\001词\n' >bad-control.dict
 printf '好 词\n' >bad-blank.dict
 printf '天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收\n' >bad-long.dict
+printf '\xef\xbb\xbf凯瑞分词器\n' >bom.dict # as Windows editors save UTF-8
+printf '好词\n\xef\xbb\xbf凯瑞\n' >bad-bom.dict
 
 # ---------------------------------------------------------------------------
 # Several threads.  The text is large enough for a whole file to be cut into
@@ -262,7 +281,10 @@ no word kept in UTF-16            | 0 | out=  |  | --raw --clr-alpha --from utf-
 missing file                      | 1 | err   | cwseg: nosuch.txt: No such file or directory | nosuch.txt
 missing file, others still done   | 1 | out   |   3    0  讲座 | nosuch.txt sample.txt
 directory as a file               | 1 | err   | cwseg: conf: Is a directory | conf
-configuration that does not load  | 1 | err   | cwseg: cannot load configuration from /nonexistent/ | --config /nonexistent sample.txt
+configuration that does not load  | 1 | err   | cwseg: cannot load configuration from /nonexistent/: there is no /nonexistent/friso.ini | --config /nonexistent sample.txt
+friso.ini that cannot be read     | 1 | err   | cwseg: cannot load configuration from dirini/: cannot read dirini/friso.ini: it is a directory | --config dirini sample.txt
+friso.ini without lex_dir         | 1 | err   | cwseg: cannot load configuration from nolexdir/: nolexdir/friso.ini sets no friso.lex_dir | --config nolexdir sample.txt
+lex_dir without its final slash   | 1 | err   | cwseg: cannot load the lexicon of noslash/friso.ini: lex_dir 'dict' (noslash/dic/) holds no friso.lex.ini that lists a word; friso reads a relative lex_dir without its last character, so end it with '/' | --config noslash sample.txt
 configuration dir without slash   | 0 | out   |   3    0  讲座 | --config conf sample.txt
 ill-formed UTF-8 refused, where   | 1 | err   | cwseg: bad8.txt:1: ill-formed UTF-8 text at byte offset 6 (--replace-invalid | bad8.txt
 ill-formed UTF-8 names its line   | 1 | err   | cwseg: bad8-lines.txt:2: ill-formed UTF-8 text | --lines bad8-lines.txt
@@ -285,7 +307,8 @@ empty configuration argument      | 2 | err   | cwseg: '--config' needs a direct
 help                              | 0 | out   | Usage: cwseg [OPTION]... [FILE]...\n | --help
 help names --replace-invalid      | 0 | out   |       --replace-invalid | -h
 version                           | 0 | out   | cwseg (kavri-cwseg) 1.0.0\nWord segmentation by friso | --version
-write error                       | 1 | err   | cwseg: write error: | sample.txt >/dev/full
+full disk                         | 1 | err   | cwseg: write error: No space left on device\n | sample.txt >/dev/full
+full disk, several threads        | 1 | err   | cwseg: write error: No space left on device\n | -j 4 --lines sample.txt le.txt >/dev/full
 lexicon that did not load         | 1 | err   | cwseg: cannot load the lexicon of nolex/friso.ini: lex_dir 'missing/' (nolex/missing/) | --config nolex sample.txt
 friso splits a word               | 0 | out!  | 凯瑞分词器 | --raw user.txt
 user word comes out whole         | 0 | out   | pos  word\n  0  凯瑞分词器\n | --raw --user-dict words.dict user.txt
@@ -295,6 +318,8 @@ user word of 63 bytes             | 0 | out=  | pos  word\n  0  天地玄黄宇�
 user dicts are repeatable         | 0 | out   | \n  0  凯瑞分词器\n | --raw --user-dict long63.dict --user-dict words.dict user.txt
 user word counted                 | 0 | out   |    2    0  iphone手机壳\n | --user-dict words.dict user.txt
 user dict missing                 | 1 | err   | cwseg: nosuch.dict: No such file or directory | --user-dict nosuch.dict sample.txt
+user dict with a byte-order mark  | 0 | out   | pos  word\n  0  凯瑞分词器\n | --raw --user-dict bom.dict user.txt
+bad user line: a mark inside      | 1 | err   | cwseg: bad-bom.dict:2: U+FEFF, a byte-order mark, inside the line | --user-dict bad-bom.dict sample.txt
 bad user line: ill-formed UTF-8   | 1 | err   | cwseg: bad-utf8.dict:2: ill-formed UTF-8 | --user-dict bad-utf8.dict sample.txt
 bad user line: slash              | 1 | err   | cwseg: bad-slash.dict:2: '/' separates the fields | --user-dict bad-slash.dict sample.txt
 bad user line: full-width slash   | 1 | err   | cwseg: bad-wide-slash.dict:1: '/' separates the fields | --user-dict bad-wide-slash.dict sample.txt
@@ -341,6 +366,15 @@ ill-formed GB18030 replaced       | 0 | out   |   0  你\n  0  \xef\xbf\xbd\n  0
 GB18030 read as UTF-8: the hint   | 1 | err   | cwseg: gb.txt:1: ill-formed UTF-8 text at byte offset 0: it looks like GB18030: try --from gb18030 | gb.txt
 GB18030 lines read as UTF-8       | 1 | err   | cwseg: gb.txt:2: ill-formed UTF-8 text at byte offset 53: it looks like GB18030 | --lines gb.txt
 a bad byte in UTF-8 is no GB18030 | 1 | err!  | looks like | bad8.txt
+GB18030 is not taken for Big5     | 1 | err!  | Big5 | gb.txt
+Big5 through ICU                  | 0 | out   | pos  word\n  0  我們\n  0  今天\n  0  去\n  0  臺灣\n | --raw --from big5 big5.txt
+Big5 read as UTF-8: the hint      | 1 | err   | cwseg: big5.txt:1: ill-formed UTF-8 text at byte offset 0: it looks like Big5: try --from big5\n | big5.txt
+Big5 is not taken for GB18030     | 1 | err!  | GB18030 | big5.txt
+GB18030 or Big5: both named       | 1 | err   | cwseg: either.txt:1: ill-formed UTF-8 text at byte offset 0: it looks like GB18030 or Big5: try --from gb18030 or --from big5\n | either.txt
+ill-formed Big5                   | 1 | err   | cwseg: bad-big5.txt:1: ill-formed Big5 text at byte offset 2 (--replace-invalid | --from big5 bad-big5.txt
+ill-formed Big5 replaced          | 0 | out   |   0  今\n  0  \xef\xbf\xbd\n  0  天\n | --raw --from big5 --replace-invalid bad-big5.txt
+cut Big5 sequences replaced       | 0 | out=  | 今/\xef\xbf\xbd/天/\xef\xbf\xbd\n | -F words -d / --from big5 --replace-invalid cut-big5.txt
+UTF-8 mark with --from big5       | 1 | err   | cwseg: utf8-bom.txt: the byte-order mark contradicts --from | --from big5 utf8-bom.txt
 offset counts from the file start | 1 | err   | cwseg: bad8-lines.txt:2: ill-formed UTF-8 text at byte offset 19 | --lines bad8-lines.txt
 offset counts the mark            | 1 | err   | cwseg: bad8-bom.txt:1: ill-formed UTF-8 text at byte offset 9 | bad8-bom.txt
 UTF-16LE without a mark: the hint | 1 | err   | cwseg: le-nobom.txt:1: ill-formed UTF-8 text at byte offset 0: it looks like UTF-16 without a byte-order mark: try --from utf-16le | le-nobom.txt
@@ -360,7 +394,7 @@ contradicting mark with --lines   | 1 | err   | cwseg: le.txt: the byte-order ma
 --from utf-16 needs a mark        | 1 | err   | cwseg: le-nobom.txt: no byte-order mark says which UTF-16 this is (--from utf-16le or utf-16be) | --from utf-16 le-nobom.txt
 --from utf-16 refuses a UTF-8 mark | 1 | err  | cwseg: utf8-bom.txt: the byte-order mark contradicts --from | --from utf-16 utf8-bom.txt
 --from utf-16 on an empty file    | 1 | err   | cwseg: empty.txt: empty input | --from utf-16 empty.txt
-encodings the option takes        | 2 | err   | Valid arguments are: 'auto', 'utf-8', 'utf-16', 'utf-16le', 'utf-16be', 'gb18030', 'gbk', 'gb2312' | --from latin1 sample.txt
+encodings the option takes        | 2 | err   | Valid arguments are: 'auto', 'utf-8', 'utf-16', 'utf-16le', 'utf-16be', 'gb18030', 'gbk', 'gb2312', 'big5', 'cp950' | --from latin1 sample.txt
 ten ill-formed lines are named    | 1 | err   | cwseg: many-bad.txt:10: ill-formed UTF-8 text at byte offset 48 | --lines many-bad.txt
 then one line for the rest        | 1 | err   | cwseg: many-bad.txt: further ill-formed lines are not reported | --lines many-bad.txt
 the eleventh is not named         | 1 | err!  | many-bad.txt:11: | --lines many-bad.txt
@@ -382,6 +416,10 @@ GB18030 as UTF-8                  | --raw sample.txt | --raw --from gb18030 gb.t
 gbk names GB18030                 | sample.txt       | --from GBK gb.txt
 GB18030 lines as UTF-8 lines      | --lines -F jsonl <sample.txt | --lines -F jsonl --from gb18030 <gb.txt
 GB18030 mark decides under auto   | --raw sample.txt | --raw gb-bom.txt
+Big5 as UTF-8                     | -F words trad.txt | -F words --from big5 big5.txt
+big-5 names Big5                  | --raw trad.txt   | --raw --from big-5 big5.txt
+cp950 names Big5                  | trad.txt         | --from CP950 big5.txt
+Big5 lines as UTF-8 lines         | --lines -F jsonl <trad.txt | --lines -F jsonl --from big5 <big5.txt
 --from UTF8                       | --raw sample.txt | --raw --from UTF8 sample.txt
 --from utf_16LE                   | --raw sample.txt | --raw --from utf_16LE le-nobom.txt
 --from utf-16 takes the mark      | --raw sample.txt | --raw --from utf-16 be.txt
@@ -449,6 +487,7 @@ done <"$traditional"
 leftovers() { compgen -G '.made*' >/dev/null || compgen -G '.other*' >/dev/null; }
 run --make-config made --user-dict words.dict
 check "make-config writes the directory" test "$status" -eq 0 -a -f made/friso.ini -a -f made/dict/user-words.lex
+check "make-config names the directory to pass" grep -qF 'made: a configuration with 4 user words; pass "made/" to kavri_cwseg_init' out.txt
 check "made configuration is relocatable" grep -qx 'friso.lex_dir = dict/' made/friso.ini
 check "made configuration raises max_len" grep -qx 'friso.max_len = 7' made/friso.ini
 run --raw --config made user.txt
@@ -457,13 +496,24 @@ touch made/marker
 run --make-config made --user-dict long63.dict
 check "an existing directory is kept" test "$status" -eq 1 -a -f made/marker
 check "an existing directory is named" grep -q 'cwseg: made exists (--force replaces it)' err.txt
-run --make-config made --force --user-dict long63.dict
+run --make-config made/ --force --user-dict long63.dict
 check "--force replaces it" test "$status" -eq 0 -a ! -e made/marker -a -f made/dict/user-words.lex
+check "a directory given with its separator is named as given" grep -qF 'pass "made/" to' out.txt
 check "the replacement holds the new words" grep -q '^天地玄黄' made/dict/user-words.lex
 run --make-config other --user-dict words.dict --user-dict bad-blank.dict
 check "a bad line writes nothing" test "$status" -eq 1 -a ! -e other
 run --config /nonexistent --make-config other --user-dict words.dict
 check "a base that cannot be read writes nothing" test "$status" -eq 1 -a ! -e other
 check "no half-written directory is left" eval '! leftovers'
+
+# Configurations too long for friso, and a cwseg away from its own.
+run --config "$deep" sample.txt
+check "a folder too long for friso: the lengths" grep -qF "cwseg: cannot load configuration from $deep/: the folder's path is 170 bytes long, too long for friso, which joins it and lex_dir 'dict/' in a buffer of 160 bytes: at most 154 fit" err.txt
+mkdir -p copy/bin && cp "$cwseg" copy/bin/cwseg
+copy/bin/cwseg sample.txt >out.txt 2>err.txt
+status=$?
+check "a cwseg copied out of its bin/: status 1" test "$status" -eq 1
+check "a cwseg copied out of its bin/ says where it looked" grep -qF "cwseg: no configuration found: no friso.ini in $(pwd -P)/copy/share/kavri-cwseg/ or in " err.txt
+check "and names --config" grep -qF '; name the configuration directory with --config DIR' err.txt
 
 finish

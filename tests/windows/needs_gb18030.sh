@@ -9,7 +9,7 @@ set -uo pipefail
 program="$1"
 shift
 wine="${WINE:-/usr/lib/wine/wine64}"
-if "$wine" "$program" --version </dev/null 2>&1 | grep -q 'which this system lacks'; then
+if "$wine" "$program" --version </dev/null 2>&1 | grep -q 'code page 54936, which this system lacks'; then
   echo "skipped: this Windows (Wine?) has no code page 54936, so cwseg.exe cannot decode GB18030"
   exit 77
 fi

@@ -1,0 +1,67 @@
+// friso's reading of friso.ini, restated.
+#include "friso_ini.h"
+
+#include <filesystem>
+
+namespace configkit {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kLexDirKey[] = "friso.lex_dir";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// '/' everywhere; on Windows '\' too, which the library makes '/' before
+// friso sees the path.
+bool IsSeparator(char c) { return c == '/' || c == fs::path::preferred_separator; }
+
+// friso's test for an absolute lex_dir: a leading '/' on POSIX, a drive
+// letter on Windows.
+bool IsAbsolute(const std::string &lex_dir) {
+  const fs::path path(lex_dir);
+  return path.is_absolute() || path.has_root_name();
+}
+
+}  // namespace
+
+std::optional<std::string> FrisoLexDir(const std::vector<std::string> &lines) {
+  for (const std::string &line : lines) {
+    if (line.empty() || line[0] == '#' || IsBlank(line[0])) continue;
+    size_t i = 0;
+    while (i < line.size() && !IsBlank(line[i]) && line[i] != '=') ++i;
+    if (line.compare(0, i, kLexDirKey) != 0) continue;
+    size_t start = line.find('=', i);
+    start = start == std::string::npos ? line.size() : start + 1;
+    while (start < line.size() && IsBlank(line[start])) ++start;
+    size_t end = start;
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    if (end > start) return line.substr(start, end - start);  // an empty one is passed over
+  }
+  return std::nullopt;
+}
+
+size_t FrisoFolderLength(const std::string &ini_path) {
+  for (size_t i = ini_path.size(); i > 0; --i) {
+    if (IsSeparator(ini_path[i - 1])) return i;
+  }
+  return 0;
+}
+
+bool FrisoJoins(const std::string &ini_path, const std::string &lex_dir) {
+  return !IsAbsolute(lex_dir) && FrisoFolderLength(ini_path) != 0;
+}
+
+std::string FrisoLexiconDir(const std::string &ini_path, const std::string &lex_dir) {
+  std::string dir;
+  if (FrisoJoins(ini_path, lex_dir)) {
+    dir = ini_path.substr(0, FrisoFolderLength(ini_path)) +
+          lex_dir.substr(0, lex_dir.empty() ? 0 : lex_dir.size() - 1);
+  } else {
+    dir = lex_dir;
+  }
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+}  // namespace configkit
