@@ -39,8 +39,8 @@ constexpr preparation_t kPreparationOf[] = {preparation_t::as_is, preparation_t:
                                             preparation_t::ucs2, preparation_t::as_is};
 // Variant folders under KAVRI_CONF_VARIANTS_DIR; entry 0 is the default
 // configuration, loaded through the singleton.
-const char *const kConfigurations[] = {nullptr,           "friso-simple", "friso-synonyms",
-                                       "friso-stopwords", "friso-latin",  "friso-lengths"};
+const char *const kConfigurations[] = {nullptr,       "friso-simple",  "friso-stopwords",
+                                       "friso-latin", "friso-lengths", "friso-long"};
 constexpr size_t kConfigurationCount = sizeof kConfigurations / sizeof kConfigurations[0];
 
 struct loaded_t {
