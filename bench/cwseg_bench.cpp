@@ -354,38 +354,49 @@ template <int Engine>
 constexpr work_t kUtf8Frequencies =
     FrequencyCall<Engine, &api_t::seg_utf8, &api_t::recycle_utf8, utf8_line_t>;
 
-// The nine calls of one engine's library; the fast engine's are held to its
-// speed-up on kavri_cwseg_seg_utf8_raw alone.
-#define KAVRI_API_BENCHES(E, prefix, utf8, ucs2, fast_raw)                               \
-  {prefix "kavri_cwseg_seg_utf8_raw", E, utf8, fast_raw, kUtf8Raw<E>},                   \
-      {prefix "kavri_cwseg_seg_utf8_2_ucs2_raw", E, utf8, kNoGoal,                       \
-       RawCall<E, &api_t::seg_utf8_2_ucs2_raw, &api_t::recycle_raw, utf8_line_t>},       \
-      {prefix "kavri_cwseg_seg_utf8", E, utf8, kNoGoal, kUtf8Frequencies<E>},            \
-      {prefix "kavri_cwseg_seg_utf8_2_ucs2", E, utf8, kNoGoal,                           \
-       FrequencyCall<E, &api_t::seg_utf8_2_ucs2, &api_t::recycle, utf8_line_t>},         \
-      {prefix "kavri_cwseg_seg_ucs2_raw", E, ucs2, kNoGoal,                              \
-       RawCall<E, &api_t::seg_ucs2_raw, &api_t::recycle_raw, ucs2_line_t>},              \
-      {prefix "kavri_cwseg_seg_ucs2_to_utf8_raw", E, ucs2, kNoGoal,                      \
-       RawCall<E, &api_t::seg_ucs2_to_utf8_raw, &api_t::recycle_utf8_raw, ucs2_line_t>}, \
-      {prefix "kavri_cwseg_seg", E, ucs2, kNoGoal,                                       \
-       FrequencyCall<E, &api_t::seg, &api_t::recycle, ucs2_line_t>},                     \
-      {prefix "kavri_cwseg_seg_ucs2", E, ucs2, kNoGoal,                                  \
-       FrequencyCall<E, &api_t::seg_ucs2, &api_t::recycle, ucs2_line_t>},                \
-  {                                                                                      \
-    prefix "kavri_cwseg_seg_ucs2_to_utf8", E, ucs2, kNoGoal,                             \
-        FrequencyCall<E, &api_t::seg_ucs2_to_utf8, &api_t::recycle_utf8, ucs2_line_t>    \
-  }
-
 const bench_t kBenches[] = {
     {"bare_friso", kFriso, kNoGoal, kNoGoal, BareFriso},
     {"engine/friso/RawSegmenting", kFriso, kEngineGoal, kNoGoal, EngineRaw<kFriso>},
     {"engine/friso/Segmenting", kFriso, kEngineGoal, kNoGoal, EngineFrequencies<kFriso>},
     {"engine/fast/RawSegmenting", kFast, kNoGoal, kFastGoal, EngineRaw<kFast>},
     {"engine/fast/Segmenting", kFast, kNoGoal, kNoGoal, EngineFrequencies<kFast>},
-    KAVRI_API_BENCHES(kFriso, "api/friso/", kUtf8Goal, kUcs2Goal, kNoGoal),
-    KAVRI_API_BENCHES(kFast, "api/fast/", kNoGoal, kNoGoal, kFastGoal),
+    {"api/friso/kavri_cwseg_seg_utf8_raw", kFriso, kUtf8Goal, kNoGoal,
+     RawCall<kFriso, &api_t::seg_utf8_raw, &api_t::recycle_utf8_raw, utf8_line_t>},
+    {"api/friso/kavri_cwseg_seg_utf8_2_ucs2_raw", kFriso, kUtf8Goal, kNoGoal,
+     RawCall<kFriso, &api_t::seg_utf8_2_ucs2_raw, &api_t::recycle_raw, utf8_line_t>},
+    {"api/friso/kavri_cwseg_seg_utf8", kFriso, kUtf8Goal, kNoGoal,
+     FrequencyCall<kFriso, &api_t::seg_utf8, &api_t::recycle_utf8, utf8_line_t>},
+    {"api/friso/kavri_cwseg_seg_utf8_2_ucs2", kFriso, kUtf8Goal, kNoGoal,
+     FrequencyCall<kFriso, &api_t::seg_utf8_2_ucs2, &api_t::recycle, utf8_line_t>},
+    {"api/friso/kavri_cwseg_seg_ucs2_raw", kFriso, kUcs2Goal, kNoGoal,
+     RawCall<kFriso, &api_t::seg_ucs2_raw, &api_t::recycle_raw, ucs2_line_t>},
+    {"api/friso/kavri_cwseg_seg_ucs2_to_utf8_raw", kFriso, kUcs2Goal, kNoGoal,
+     RawCall<kFriso, &api_t::seg_ucs2_to_utf8_raw, &api_t::recycle_utf8_raw, ucs2_line_t>},
+    {"api/friso/kavri_cwseg_seg", kFriso, kUcs2Goal, kNoGoal,
+     FrequencyCall<kFriso, &api_t::seg, &api_t::recycle, ucs2_line_t>},
+    {"api/friso/kavri_cwseg_seg_ucs2", kFriso, kUcs2Goal, kNoGoal,
+     FrequencyCall<kFriso, &api_t::seg_ucs2, &api_t::recycle, ucs2_line_t>},
+    {"api/friso/kavri_cwseg_seg_ucs2_to_utf8", kFriso, kUcs2Goal, kNoGoal,
+     FrequencyCall<kFriso, &api_t::seg_ucs2_to_utf8, &api_t::recycle_utf8, ucs2_line_t>},
+    {"api/fast/kavri_cwseg_seg_utf8_raw", kFast, kNoGoal, kFastGoal,
+     RawCall<kFast, &api_t::seg_utf8_raw, &api_t::recycle_utf8_raw, utf8_line_t>},
+    {"api/fast/kavri_cwseg_seg_utf8_2_ucs2_raw", kFast, kNoGoal, kNoGoal,
+     RawCall<kFast, &api_t::seg_utf8_2_ucs2_raw, &api_t::recycle_raw, utf8_line_t>},
+    {"api/fast/kavri_cwseg_seg_utf8", kFast, kNoGoal, kNoGoal,
+     FrequencyCall<kFast, &api_t::seg_utf8, &api_t::recycle_utf8, utf8_line_t>},
+    {"api/fast/kavri_cwseg_seg_utf8_2_ucs2", kFast, kNoGoal, kNoGoal,
+     FrequencyCall<kFast, &api_t::seg_utf8_2_ucs2, &api_t::recycle, utf8_line_t>},
+    {"api/fast/kavri_cwseg_seg_ucs2_raw", kFast, kNoGoal, kNoGoal,
+     RawCall<kFast, &api_t::seg_ucs2_raw, &api_t::recycle_raw, ucs2_line_t>},
+    {"api/fast/kavri_cwseg_seg_ucs2_to_utf8_raw", kFast, kNoGoal, kNoGoal,
+     RawCall<kFast, &api_t::seg_ucs2_to_utf8_raw, &api_t::recycle_utf8_raw, ucs2_line_t>},
+    {"api/fast/kavri_cwseg_seg", kFast, kNoGoal, kNoGoal,
+     FrequencyCall<kFast, &api_t::seg, &api_t::recycle, ucs2_line_t>},
+    {"api/fast/kavri_cwseg_seg_ucs2", kFast, kNoGoal, kNoGoal,
+     FrequencyCall<kFast, &api_t::seg_ucs2, &api_t::recycle, ucs2_line_t>},
+    {"api/fast/kavri_cwseg_seg_ucs2_to_utf8", kFast, kNoGoal, kNoGoal,
+     FrequencyCall<kFast, &api_t::seg_ucs2_to_utf8, &api_t::recycle_utf8, ucs2_line_t>},
 };
-#undef KAVRI_API_BENCHES
 
 // Run on 1, 2, 4, ... threads up to the machine's.
 const bench_t kThreadBenches[] = {
