@@ -4,8 +4,9 @@
 //
 //   charconv_bench [benchmark flags] [utf8-file]
 //
-// Without a file the shared MSR news corpus is used; if that is missing too,
-// a Chinese text of the same size is generated.
+// Without a file the MSR news corpus beside the checkout
+// (../shared/corpus/news-msr.utf8) is used; where there is none, a Chinese
+// text of the same size is generated.
 
 #include <benchmark/benchmark.h>
 
@@ -144,7 +145,9 @@ int main(int argc, char **argv) {
 
   std::string chinese = read_file(path);
   if (chinese.empty()) {
-    std::fprintf(stderr, "charconv_bench: %s not readable, generating Chinese text\n",
+    std::fprintf(stderr,
+                 "charconv_bench: cannot read %s; generating Chinese text instead"
+                 " (give a UTF-8 file to measure real text)\n",
                  path.c_str());
     chinese = generated_chinese();
   }

@@ -588,7 +588,10 @@ int main(int argc, char **argv) {
   const std::string path = count == 2 ? args[1] : KAVRI_BENCH_CORPUS;
   static corpus_t corpus;  // the registered benchmarks read it until the end
   if (!LoadCorpus(path, corpus)) {
-    std::fprintf(stderr, "cannot read lines of UTF-8 text from %s\n", path.c_str());
+    std::fprintf(stderr,
+                 "cwseg_bench: cannot read lines of UTF-8 text from %s; give a UTF-8 file"
+                 " (the tests' build/tests/text/zh-hans.utf8 will do)\n",
+                 path.c_str());
     return 1;
   }
   g_corpus = &corpus;

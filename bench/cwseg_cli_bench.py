@@ -76,6 +76,9 @@ def main():
     parser.add_argument("--repeat", type=int, default=2)
     parser.add_argument("--threads", help="comma-separated thread counts")
     args = parser.parse_args()
+    if not os.path.isfile(args.corpus):
+        sys.exit("cwseg_cli_bench: %s is missing; give a UTF-8 file with --corpus "
+                 "(the tests' build/tests/text/zh-hans.utf8 will do)" % args.corpus)
 
     cores = len(os.sched_getaffinity(0))
     counts = [int(n) for n in args.threads.split(",")] if args.threads else thread_counts(cores)

@@ -20,6 +20,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -73,6 +74,9 @@ def main():
     parser.add_argument("--conf", default="build/share/kavri-cwseg")
     parser.add_argument("--corpus", default="../shared/corpus/news-msr.utf8")
     args = parser.parse_args()
+    if not os.path.isfile(args.corpus):
+        sys.exit(f"lexicon_report: {args.corpus} is missing; give a UTF-8 file of "
+                 "Simplified Chinese with --corpus")
     conf = args.conf.rstrip("/") + "/"
 
     with tempfile.TemporaryDirectory() as scratch:

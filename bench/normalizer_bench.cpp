@@ -1,15 +1,19 @@
 // Throughput of the normaliser, both instantiations (16-bit units for the
 // UCS-2 calls, bytes for the UTF-8 calls), on Chinese news text and on two
 // English-like ASCII texts: prose, and a dense mix of blanks and line
-// breaks.  Bytes per second count the input in its own width: two bytes a
-// unit for 16-bit text.
+// breaks; and of all that a UCS-2 call does to well-formed text before it
+// converts it (the search for its end, for surrogates, then the
+// normaliser).  Bytes per second count the input in its own width: two
+// bytes a unit for 16-bit text.
 //
 //   normalizer_bench [benchmark flags] [utf8-file]
 //
-// Without a file the shared MSR news corpus is used.
+// Without a file the MSR news corpus beside the checkout
+// (../shared/corpus/news-msr.utf8) is used, where there is one.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +24,7 @@
 
 #include "kavri_cscvt.h"
 #include "kavri_cwseg_normalizer.h"
+#include "kavri_cwseg_surrogates.h"
 
 namespace {
 
@@ -123,6 +128,26 @@ void Normalize(benchmark::State &state, const std::vector<CharT> &text) {
   state.counters["kept"] = static_cast<double>(work.size()) / static_cast<double>(text.size());
 }
 
+// The preparation of a UCS-2 text without a surrogate, up to conversion.
+void PrepareUcs2(benchmark::State &state, const Units &text) {
+  Units work;
+  work.reserve(text.size());
+  for (auto _ : state) {
+    work.clear();
+    const size_t length =
+        static_cast<size_t>(std::find(text.begin(), text.end(), uint16_t{0}) - text.begin());
+    if (kavri_cwseg_surrogates_t::Holds(text.data(), length)) {
+      state.SkipWithError("the text holds a surrogate");
+      break;
+    }
+    kavri_cwseg_normalizer_t<uint16_t>::Normalizing(text.data(), length, work);
+    benchmark::DoNotOptimize(work.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size() * 2));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 struct text_t {
   std::string name;
   Bytes utf8;
@@ -136,7 +161,10 @@ int main(int argc, char **argv) {
   const std::string path = argc > 1 ? argv[1] : KAVRI_BENCH_CORPUS;
   Bytes chinese = ReadFile(path);
   if (chinese.empty()) {
-    std::fprintf(stderr, "normalizer_bench: cannot read %s\n", path.c_str());
+    std::fprintf(stderr,
+                 "normalizer_bench: cannot read %s; give a UTF-8 file"
+                 " (the tests' build/tests/text/zh-hans.utf8 will do)\n",
+                 path.c_str());
     return 1;
   }
 
@@ -152,6 +180,8 @@ int main(int argc, char **argv) {
                                  [&text](benchmark::State &s) { Normalize(s, text.units); });
     benchmark::RegisterBenchmark(("normalize_utf8/" + text.name).c_str(),
                                  [&text](benchmark::State &s) { Normalize(s, text.utf8); });
+    benchmark::RegisterBenchmark(("prepare_ucs2/" + text.name).c_str(),
+                                 [&text](benchmark::State &s) { PrepareUcs2(s, text.units); });
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

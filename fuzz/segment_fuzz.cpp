@@ -18,7 +18,10 @@
 // totals of the frequencies, no two items of a frequency table equal, raw
 // and frequency results describing the same words, the options respected.
 // A UCS-2-word table is the UTF-8-word table of the same text converted,
-// with items whose words became equal merged in its order.  A text that
+// with items whose words became equal merged in its order.  UCS-2 text is
+// judged as the host gave it, before its lines are joined: with a strict
+// context a lone surrogate there fails both calls, and no word holds a
+// character above U+FFFF that the text does not hold as a pair.  A text that
 // holds a NUL must give what its cut at the first NUL gives.  Failures must
 // leave the host's variables as they were.  Results are released;
 // LeakSanitizer reports anything left behind.
@@ -112,7 +115,8 @@ void CheckRoad(const case_t &c) {
       road.in == encoding_t::utf8 ||
       kavri_hardening::Ucs2Convertible(static_cast<const uint16_t *>(c.text), n, c.replacing);
   const bool well_formed = kavri_hardening::EngineTextWellFormed(road.in, c.text, n);
-  // A strict converter refuses an ill-formed UCS-2 text whole.
+  // A strict converter refuses an ill-formed UCS-2 text whole, also when
+  // joining its lines would have paired its lone surrogates.
   if (!convertible) FUZZ_CHECK(road, raw_rc == -1 && freq_rc == -1);
   // Every word of a well-formed text converts, so only an ill-formed word in
   // strict mode can make the frequency call fail.
@@ -137,6 +141,11 @@ void CheckRoad(const case_t &c) {
     bad = kavri_hardening::CheckUcs2RecordAgainstUtf8(c.replacing ? g_replacing_ctx : nullptr, list,
                                                       utf8);
     sibling.recycle_freq(&utf8);
+  }
+  if (bad.empty() && road.in == encoding_t::ucs2) {
+    bad = kavri_hardening::CheckSupplementaryFromText(
+        kavri_hardening::Digest(road.out, raw_rc, items, count, freq_rc, list),
+        static_cast<const uint16_t *>(c.text), n);
   }
   if (!bad.empty()) Fail(road, bad);
 

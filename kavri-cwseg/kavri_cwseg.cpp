@@ -23,6 +23,7 @@
 #include "kavri_cwseg_algimpl.h"
 #include "kavri_cwseg_normalizer.h"
 #include "kavri_cwseg_oom.h"
+#include "kavri_cwseg_surrogates.h"
 
 using kavri::kUnitExports;
 using kavri::ReportOutOfMemory;
@@ -174,29 +175,65 @@ std::vector<CharT> Normalized(const CharT *source, uint64_t n, size_t extra,
   }
 }
 
+// Whether the converter context repairs a lone surrogate rather than refuse
+// the text.  The context does not tell its mode, so the converter is asked:
+// it converts `lone` alone only when it replaces it, and then, as its
+// contract fixes, with one U+FFFD.
+bool ConverterRepairs(void *conv_ctx, uint16_t lone) {
+  char *converted = nullptr;
+  uint64_t length = 0;
+  if (kavri_cscvt_unicode_to_utf8(conv_ctx, &lone, 1, &converted, &length) != 0) return false;
+  kavri_cscvt_dest_recycle(&converted);
+  return true;
+}
+
 struct ucs2_text_t {
   using char_type = uint16_t;
   static constexpr uint16_t kSwappedByteOrderMark = 0xFFFE;
+  static constexpr uint16_t kReplacementCharacter = 0xFFFD;
 
-  // Byte order, normalisation, conversion of the text before its first NUL
-  // (a 0 unit in either byte order).  False when the converter refuses.
+  // Byte order, lone surrogates, normalisation, conversion of the text
+  // before its first NUL (a 0 unit in either byte order).  False when the
+  // converter refuses the text.
   static bool Prepare(const kavri_cwseg_handle_t *handle, const uint16_t *text, uint64_t text_len,
                       const call_site_t &site, engine_text_t &prepared) {
     text_len = LengthBeforeNul(text, text_len);
+    const size_t length = static_cast<size_t>(text_len);
+    // The text in the machine's order when it is not the host's text as it
+    // stands: byte-swapped, or with its lone surrogates repaired.
+    malloc_ptr<uint16_t> copy;
     const uint16_t *source = text;
-    malloc_ptr<uint16_t> swapped;
-    if (text_len != 0 && text[0] == kSwappedByteOrderMark) {
-      swapped =
-          AllocateOrDie<uint16_t>(SizeOrDie(text_len, 1, site), false, site.function, site.text);
-      for (uint64_t i = 0; i < text_len; ++i) {
-        swapped.get()[i] = static_cast<uint16_t>((text[i] << 8) | (text[i] >> 8));
+    if (length != 0 && text[0] == kSwappedByteOrderMark) {
+      copy = AllocateOrDie<uint16_t>(SizeOrDie(text_len, 1, site), false, site.function, site.text);
+      for (size_t i = 0; i < length; ++i) {
+        copy.get()[i] = static_cast<uint16_t>((text[i] << 8) | (text[i] >> 8));
       }
-      swapped.get()[text_len] = 0;
-      source = swapped.get();
+      copy.get()[length] = 0;
+      source = copy.get();
+    }
+
+    // Joining could put two lone surrogates side by side, where the
+    // converter would take them for a pair.  So they are judged here, in
+    // the text as the host gave it: refused as the converter refuses them,
+    // or each made the U+FFFD that the converter makes of it.  U+FFFD and a
+    // surrogate are both in no class of the normaliser, so joining decides
+    // the same way on either.
+    using surrogates = kavri_cwseg_surrogates_t;
+    if (surrogates::Holds(source, length)) {
+      const size_t lone = surrogates::FirstLone(source, length);
+      if (lone != length) {
+        if (!ConverterRepairs(handle->conv_ctx, source[lone])) return false;
+        if (!copy) {
+          copy = AllocateOrDie<uint16_t>(length, false, site.function, site.text);
+          std::memcpy(copy.get(), text, length * sizeof(uint16_t));
+          source = copy.get();
+        }
+        surrogates::ReplaceLone(copy.get(), length, kReplacementCharacter);
+      }
     }
 
     std::vector<uint16_t> work = Normalized(source, text_len, 0, site);
-    swapped.reset();
+    copy.reset();
 
     char *utf8 = nullptr;
     uint64_t utf8_len = 0;

@@ -56,8 +56,10 @@
  *     the text before the first NUL, which gives the same words as passing
  *     only that part.  Nothing after it is read, joined or converted.
  *   - UCS-2 text with a lone surrogate: -1 with a strict converter context;
- *     with a replacing one (KAVRI_CSCVT_REPLACE) the surrogate becomes
- *     U+FFFD.
+ *     with a replacing one (KAVRI_CSCVT_REPLACE) each lone surrogate becomes
+ *     one U+FFFD.  A surrogate is lone or paired in the text as the host
+ *     passed it, up to the first NUL: joining lines never makes a pair, so
+ *     D800 0020 DC00 holds two lone surrogates, not U+10000.
  *   - Ill-formed UTF-8 is segmented as it stands.  UTF-8 words hold its
  *     bytes; the calls with UCS-2 words fail (-1) with a strict context and
  *     repair the words with U+FFFD with a replacing one.  A word's length

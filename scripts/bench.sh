@@ -6,14 +6,20 @@
 # there, jieba-rs beside cwseg on one core over the file repeated to 32 MB
 # (bench/jieba_peer_bench.py; skipped otherwise).
 #   usage: scripts/bench.sh [FILE] [google-benchmark flags...]
-#   FILE defaults to ../shared/corpus/news-msr.utf8 beside the checkout.
+#   FILE defaults to the news corpus, ../shared/corpus/news-msr.utf8 beside
+#   the checkout, where there is one; any UTF-8 file will do (the tests'
+#   build/tests/text/zh-hans.utf8, for one).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 "$root/scripts/build.sh" "$build"
 file="${1:-$root/../shared/corpus/news-msr.utf8}"
 [ $# -gt 0 ] && shift
-[ -r "$file" ] || { echo "bench.sh: cannot read $file" >&2; exit 1; }
+if ! [ -r "$file" ]; then
+  echo "bench.sh: cannot read $file; give a UTF-8 file as FILE," \
+    "for instance the tests' text: scripts/bench.sh $build/tests/text/zh-hans.utf8" >&2
+  exit 1
+fi
 for bench in cwseg_bench normalizer_bench charconv_bench; do
   echo "=== $bench"
   "$build/bench/$bench" "$file" "$@"

@@ -6,7 +6,8 @@
 #
 # Starting corpus of each target: fuzz/seeds/<name>/ and fuzz/regressions/
 # <name>/ (name: the target without _fuzz and _chunk), plus inputs made here
-# from the first lines of ../shared/corpus/*.utf8 when that is present.
+# from the first lines of the tests' real text (tests/text/make_test_text.py,
+# made into build-fuzz/text/), half Simplified, half Traditional.
 #
 # Settings, from the environment (scripts/fuzz-long.sh sets them):
 #   FUZZ_SECONDS   run time per target (default 60)
@@ -14,7 +15,7 @@
 #   FUZZ_CORPUS    where the grown corpora go (default build-fuzz/corpus,
 #                  emptied first; a directory given here is kept and reused)
 #   FUZZ_FORK      libFuzzer's -fork=N, N processes per target (default 0: off)
-#   FUZZ_LINES     corpus lines turned into seeds (default 40)
+#   FUZZ_LINES     lines of the real text turned into seeds (default 40)
 #   FUZZ_TARGETS   targets to run, separated by spaces (default all)
 #
 # Time on 4 cores: about 1 minute to build, then FUZZ_SECONDS per target
@@ -52,11 +53,14 @@ byte() { printf "\\x$(printf %02x "$1")"; }
 
 # Seeds from real text: every line as UTF-8 and as UTF-16LE, in front of it
 # the bytes that choose the road and options (segment_fuzz) or the direction
-# and mode (charconv_fuzz); they vary with the line's number.
+# and mode (charconv_fuzz); they vary with the line's number.  The
+# Traditional text's lines keep their CR.
+/usr/bin/python3 "$root/tests/text/make_test_text.py" "$build/text"
 n=0
-for file in "$root"/../shared/corpus/*.utf8; do
-  [ -f "$file" ] || continue
-  while IFS= read -r line && [ "$n" -lt "$lines" ]; do
+for file in "$build/text/zh-hans.utf8" "$build/text/zh-hant.utf8"; do
+  [ -s "$file" ] || { echo "ci-fuzz: the test text $file is missing or empty" >&2; exit 1; }
+  share=$((n + (lines + 1) / 2))
+  while [ "$n" -lt "$share" ] && [ "$n" -lt "$lines" ] && IFS= read -r line; do
     n=$((n + 1))
     utf16="$(mktemp)"
     printf '%s' "$line" | iconv -f UTF-8 -t UTF-16LE >"$utf16" 2>/dev/null || : >"$utf16"
@@ -70,7 +74,7 @@ for file in "$root"/../shared/corpus/*.utf8; do
     rm -f "$utf16"
   done <"$file"
 done
-echo "--- $n corpus lines made into seeds"
+echo "--- $n lines of the real text made into seeds"
 
 failed=()
 for target in "${targets[@]}"; do

@@ -8,7 +8,7 @@
 #   TARGET   segment_fuzz, engine_diff_fuzz, charconv_fuzz, charconv_chunk_fuzz
 #            (default all)
 # Environment: FUZZ_FORK (processes per target, default half the cores),
-# FUZZ_LINES (corpus lines made into seeds, default 400).
+# FUZZ_LINES (lines of the real text made into seeds, default 400).
 #
 # A fault stops that target and leaves its input in build-fuzz/artifacts/.
 # Once fixed, the input belongs in fuzz/regressions/<name>/, where

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when missing.
+# manpages-zh: the Chinese manual pages that the tests' text is made from
+# (tests/text/make_test_text.py).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -9,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev valgrind jq g++-mingw-w64-x86-64
   python3
+  manpages-zh
 )
 missing=()
 for p in "${packages[@]}"; do

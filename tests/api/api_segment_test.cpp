@@ -169,16 +169,16 @@ const options_row_t kOptionRows[] = {
     {"clr_alnum", &kAlnumAsTwo, true},
 };
 
-using corpus_test = handle_param_fixture_t<options_row_t>;
+using real_text_test = handle_param_fixture_t<options_row_t>;
 
-TEST_P(corpus_test, EveryCallGivesFrisosWordsOfTheNormalisedText) {
-  const std::vector<std::string> lines = CorpusLines(300);
-  if (lines.size() < 100) GTEST_SKIP() << "corpus not found under " << KAVRI_CORPUS_DIR;
+TEST_P(real_text_test, EveryCallGivesFrisosWordsOfTheNormalisedText) {
+  const std::vector<std::string> lines = RealLines(300);
+  ASSERT_EQ(lines.size(), 300u);
   friso_reference_t reference(std::string(KAVRI_CONF_DIR) + "friso.ini");
   ASSERT_TRUE(reference.ready());
 
-  std::vector<std::string> texts = CorpusTexts(lines, 10);
-  texts.push_back(CorpusTexts(lines, lines.size()).front());  // all lines in one text
+  std::vector<std::string> texts = RealTexts(lines, 10);
+  texts.push_back(RealTexts(lines, lines.size()).front());  // all lines in one text
   const options_row_t &row = GetParam();
 
   size_t words_seen = 0, words_dropped = 0, failures = 0;
@@ -220,7 +220,7 @@ TEST_P(corpus_test, EveryCallGivesFrisosWordsOfTheNormalisedText) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(options, corpus_test, ::testing::ValuesIn(kOptionRows),
+INSTANTIATE_TEST_SUITE_P(options, real_text_test, ::testing::ValuesIn(kOptionRows),
                          [](const ::testing::TestParamInfo<options_row_t> &info) {
                            return std::string(info.param.name);
                          });

@@ -1,22 +1,24 @@
 // Shared by the end-to-end tests of the exported calls: the table of the nine
 // segmentation calls, a runner that makes one call, copies what came back
-// into plain values and releases it with the matching call, the corpus
-// texts, a UTF-8/UTF-16 codec of the tests' own (so that expectations never
-// pass through the converter under test) and a fixture holding one handle.
+// into plain values and releases it with the matching call, texts made of
+// the test text, a UTF-8/UTF-16 codec of the tests' own (so that expectations
+// never pass through the converter under test) and a fixture holding one
+// handle.
 #ifndef KAVRI_API_SUPPORT_H
 #define KAVRI_API_SUPPORT_H
 
 #include "kavri_cwseg.h"
+#include "../support/kavri_test_text.h"
 #include "../support/test_codec.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kavri_api_test {
@@ -27,31 +29,30 @@ using kavri_test::Utf16Of;
 using kavri_test::Utf8Of;
 
 // ===========================================================================
-// Corpus
+// Real text
 // ===========================================================================
 
-// The first `max_lines` lines of the shared news corpus without their line
-// ends; empty when the corpus is not there.
-inline std::vector<std::string> CorpusLines(size_t max_lines) {
-  std::ifstream in(std::string(KAVRI_CORPUS_DIR) + "/news-msr.utf8", std::ios::binary);
-  std::vector<std::string> lines;
-  std::string line;
-  while (lines.size() < max_lines && std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
+// `count` lines of the test texts: the first two thirds of it from the
+// Simplified text, the rest from the Traditional one, without line ends.
+inline std::vector<std::string> RealLines(size_t count) {
+  std::vector<std::string> lines =
+      kavri_test::TestTextLines(kavri_test::kSimplifiedText, count - count / 3);
+  for (std::string &line : kavri_test::TestTextLines(kavri_test::kTraditionalText, count / 3)) {
+    lines.push_back(std::move(line));
   }
   return lines;
 }
 
-// The corpus has no ASCII at all; this line gives the filters and the
-// normaliser's letter, numeral and dot rules something to act on.
+// The manual pages hold Latin words and digits but few of the forms that the
+// filters and the normaliser's letter, numeral and dot rules act on; this
+// line has them all.
 inline constexpr char kMixedLine[] =
     "据 Reuters 报道，2023 年 GDP 增长 5.2%，iPhone15 售价 799.99 美元。 v2.0 ok abc123 x1.2 ...";
 
-// Texts of `per_text` corpus lines each, the lines joined by LF or CR LF in
-// turn, with the mixed line inside every text.
-inline std::vector<std::string> CorpusTexts(const std::vector<std::string> &lines,
-                                            size_t per_text) {
+// Texts of `per_text` lines each, the lines joined by LF or CR LF in turn,
+// with the mixed line inside every text.
+inline std::vector<std::string> RealTexts(const std::vector<std::string> &lines,
+                                          size_t per_text) {
   std::vector<std::string> texts;
   for (size_t first = 0; first < lines.size(); first += per_text) {
     std::string text;

@@ -1,4 +1,4 @@
-// Many host threads at once, each running all nine calls over corpus texts in
+// Many host threads at once, each running all nine calls over real texts in
 // an order of its own, on one shared handle, on several handles with their
 // own converter contexts, and on handles that the threads open and close
 // while the others segment.  Every result must equal the one that a single
@@ -67,9 +67,9 @@ class threads_test : public handle_fixture_t {
  protected:
   void SetUp() override {
     handle_fixture_t::SetUp();
-    const std::vector<std::string> lines = CorpusLines(240);
-    if (lines.size() < 100) GTEST_SKIP() << "corpus not found under " << KAVRI_CORPUS_DIR;
-    for (const std::string &t : CorpusTexts(lines, 8)) texts_.push_back(TextOf(t));
+    const std::vector<std::string> lines = RealLines(240);
+    ASSERT_EQ(lines.size(), 240u);
+    for (const std::string &t : RealTexts(lines, 8)) texts_.push_back(TextOf(t));
     texts_.push_back(TextOf("abc 123"));  // every word dropped by clr_alnum
 
     for (const call_info_t &info : kCalls) {

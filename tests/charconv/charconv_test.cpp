@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/kavri_test_text.h"
 #include "charconv_inputs.h"
 #include "charconv_reference.h"
 #include "kavri_cscvt.h"
@@ -100,12 +100,6 @@ void append_code_point(Units &units, uint32_t cp) {
   }
 }
 
-std::optional<std::string> read_corpus() {
-  std::ifstream in(std::string(KAVRI_CORPUS_DIR) + "/news-msr.utf8", std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> split_lines(const std::string &text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -167,33 +161,36 @@ TEST(WellFormed, EveryScalarValueMatchesReference) {
   EXPECT_EQ(to_unicode(nullptr, *utf8), all);
 }
 
-TEST(Corpus, WholeTextMatchesReferenceBothWays) {
-  const auto text = read_corpus();
-  if (!text) GTEST_SKIP() << "corpus not found in " << KAVRI_CORPUS_DIR;
-  const auto expected = reference::to_unicode(*text, Mode::kStrict);
-  ASSERT_TRUE(expected.has_value());
+TEST(RealText, WholeTextMatchesReferenceBothWays) {
+  for (const char *name : kavri_test::kTestTexts) {
+    SCOPED_TRACE(name);
+    const std::string text = kavri_test::TestText(name);
+    const auto expected = reference::to_unicode(text, Mode::kStrict);
+    ASSERT_TRUE(expected.has_value());
 
-  const auto units = to_unicode(nullptr, *text);
-  ASSERT_TRUE(units.has_value());
-  EXPECT_TRUE(*units == *expected);  // not EXPECT_EQ: a failure would print 187k units
-  const auto back = to_utf8(nullptr, *expected);
-  ASSERT_TRUE(back.has_value());
-  EXPECT_TRUE(*back == *text);
+    const auto units = to_unicode(nullptr, text);
+    ASSERT_TRUE(units.has_value());
+    EXPECT_TRUE(*units == *expected);  // not EXPECT_EQ: a failure would print 300k units
+    const auto back = to_utf8(nullptr, *expected);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_TRUE(*back == text);
+  }
 }
 
 // The segmenter converts word by word: many short inputs of all lengths.
-TEST(Corpus, EachLineMatchesReferenceBothWays) {
-  const auto text = read_corpus();
-  if (!text) GTEST_SKIP() << "corpus not found in " << KAVRI_CORPUS_DIR;
+TEST(RealText, EachLineMatchesReferenceBothWays) {
   const Context replace(KAVRI_CSCVT_REPLACE);
-  std::size_t mismatches = 0;
-  for (const auto &line : split_lines(*text)) {
-    const auto expected = reference::to_unicode(line, Mode::kStrict);
-    ASSERT_TRUE(expected.has_value());
-    mismatches += to_unicode(replace.get(), line) != expected;
-    mismatches += to_utf8(replace.get(), *expected) != line;
+  for (const char *name : kavri_test::kTestTexts) {
+    SCOPED_TRACE(name);
+    std::size_t mismatches = 0;
+    for (const auto &line : split_lines(kavri_test::TestText(name))) {
+      const auto expected = reference::to_unicode(line, Mode::kStrict);
+      ASSERT_TRUE(expected.has_value());
+      mismatches += to_unicode(replace.get(), line) != expected;
+      mismatches += to_utf8(replace.get(), *expected) != line;
+    }
+    EXPECT_EQ(mismatches, 0u);
   }
-  EXPECT_EQ(mismatches, 0u);
 }
 
 // ---- ill-formed input ----------------------------------------------------------

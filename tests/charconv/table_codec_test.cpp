@@ -7,11 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "../support/kavri_test_text.h"
 #include "charconv_inputs.h"
 #include "charconv_reference.h"
 
@@ -82,14 +81,15 @@ TEST(TableCodec, EveryScalarValueAgreesWithTruth) {
   EXPECT_TRUE(table_codec::to_unicode(*utf8, false) == all);
 }
 
-TEST(TableCodec, CorpusAgreesWithTruth) {
-  std::ifstream in(std::string(KAVRI_CORPUS_DIR) + "/news-msr.utf8", std::ios::binary);
-  if (!in) GTEST_SKIP() << "corpus not found in " << KAVRI_CORPUS_DIR;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto units = reference::to_unicode(text, Mode::kStrict);
-  ASSERT_TRUE(units.has_value());
-  EXPECT_TRUE(table_codec::to_unicode(text, false) == units);
-  EXPECT_TRUE(table_codec::to_utf8(*units, false) == text);
+TEST(TableCodec, RealTextAgreesWithTruth) {
+  for (const char *name : kavri_test::kTestTexts) {
+    SCOPED_TRACE(name);
+    const std::string text = kavri_test::TestText(name);
+    const auto units = reference::to_unicode(text, Mode::kStrict);
+    ASSERT_TRUE(units.has_value());
+    EXPECT_TRUE(table_codec::to_unicode(text, false) == units);
+    EXPECT_TRUE(table_codec::to_utf8(*units, false) == text);
+  }
 }
 
 }  // namespace

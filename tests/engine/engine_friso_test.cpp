@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/kavri_test_text.h"
 #include "engine_test_support.h"
 
 namespace {
@@ -24,11 +25,14 @@ using engine_test::Words;
 
 const kavri_cwseg_options_t kAllOff{0, 0, 0};
 
-// Every 13th corpus line: about three hundred lines from all over the text.
+// Every 13th line of both test texts: about four hundred and seventy lines
+// from all over them.
 std::vector<std::string> SampleLines() {
   std::vector<std::string> sample;
-  const std::vector<std::string> lines = engine_test::CorpusLines();
-  for (size_t i = 0; i < lines.size(); i += 13) sample.push_back(lines[i]);
+  for (const char *name : kavri_test::kTestTexts) {
+    const std::vector<std::string> lines = kavri_test::TestTextLines(name);
+    for (size_t i = 0; i < lines.size(); i += 13) sample.push_back(lines[i]);
+  }
   return sample;
 }
 
@@ -48,7 +52,6 @@ std::vector<entry_t> ExpectedEntries(const std::vector<word_t> &raw) {
 
 TEST(EngineFrisoTest, RawSequenceIsFrisosOwnWithNoFlagOn) {
   const std::vector<std::string> lines = SampleLines();
-  if (lines.empty()) GTEST_SKIP() << "corpus not found in " << KAVRI_CORPUS_DIR;
   size_t words_seen = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE("sample line " + std::to_string(i));
@@ -72,7 +75,6 @@ TEST(EngineFrisoTest, RawSequenceIsFrisosOwnWithNoFlagOn) {
 
 TEST(EngineFrisoTest, FrequencyMapCountsTheRawWords) {
   const std::vector<std::string> lines = SampleLines();
-  if (lines.empty()) GTEST_SKIP() << "corpus not found in " << KAVRI_CORPUS_DIR;
   size_t repeats_seen = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE("sample line " + std::to_string(i));
@@ -141,8 +143,9 @@ TEST(EngineFrisoTest, OptionsThatDropEveryWordLeaveNothing) {
 // NUL whatever length comes with it.
 TEST(EngineFrisoTest, TextEndsAtItsFirstNulWhateverTextLen) {
   std::vector<std::string> texts{"abc 123 \xE4\xB8\xAD\xE5\x9B\xBD\xE4\xBA\xBA\xE6\xB0\x91"};
-  const std::vector<std::string> lines = engine_test::CorpusLines();
-  if (!lines.empty()) texts.push_back(lines[1]);
+  for (const std::string &line : kavri_test::TestTextLines(kavri_test::kSimplifiedText, 2)) {
+    texts.push_back(line);
+  }
 
   for (const std::string &text : texts) {
     SCOPED_TRACE("text \"" + text + "\"");

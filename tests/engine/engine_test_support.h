@@ -1,6 +1,6 @@
 // What the engine tests share: the process-wide engine, owners that free a
 // container together with the word buffers it holds, plain copies of its
-// records for comparing, the bare friso loop, heap accounting and the corpus.
+// records for comparing, the bare friso loop and heap accounting.
 #ifndef KAVRI_TESTS_ENGINE_TEST_SUPPORT_H
 #define KAVRI_TESTS_ENGINE_TEST_SUPPORT_H
 
@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -185,22 +184,6 @@ double HeapGrowthPerRun(Body body) {
   return after > before ? static_cast<double>(after - before) / kRuns : 0.0;
 }
 constexpr double kNoLeakPerRun = 8.0;
-
-// ---------------------------------------------------------------------------
-// Corpus
-// ---------------------------------------------------------------------------
-
-// The lines of the shared news corpus without their CR LF; empty when the
-// corpus is not there.
-inline std::vector<std::string> CorpusLines() {
-  std::ifstream in(std::string(KAVRI_CORPUS_DIR) + "/news-msr.utf8", std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
 
 }  // namespace engine_test
 

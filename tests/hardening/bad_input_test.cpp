@@ -259,6 +259,40 @@ std::vector<row_t> Rows() {
        arg_t::none, kRefused, Anything()},
       {"lone_low_surrogate_at_end_replacing", Ucs2(Units(u"ab\xDC00")), conv_t::replacing, kAllOff,
        arg_t::none, kOk, Contains(kReplacement, kReplacement)},
+      // Lone surrogates are judged in the text as the host gave it: joining
+      // its lines (the blank, the tab, the CR LF dropped) never pairs two.
+      {"lone_surrogates_across_blank_strict", Ucs2({0xD800, 0x0020, 0xDC00}), conv_t::strict,
+       kAllOff, arg_t::none, kRefused, Anything()},
+      {"lone_surrogates_across_blank_replacing", Ucs2({0xD800, 0x0020, 0xDC00}), conv_t::replacing,
+       kAllOff, arg_t::none, kOk, Words({kReplacement, kReplacement})},
+      {"lone_surrogates_across_blank_and_tab_strict", Ucs2({0xD83D, 0x0020, 0x0009, 0xDE00}),
+       conv_t::strict, kAllOff, arg_t::none, kRefused, Anything()},
+      {"lone_surrogates_across_blank_and_tab_replacing", Ucs2({0xD83D, 0x0020, 0x0009, 0xDE00}),
+       conv_t::replacing, kAllOff, arg_t::none, kOk, Words({kReplacement, kReplacement})},
+      {"lone_surrogates_across_dropped_line_break_strict", Ucs2(Units(u"中\xD800\r\n\xDC00文")),
+       conv_t::strict, kAllOff, arg_t::none, kRefused, Anything()},
+      {"lone_surrogates_across_dropped_line_break_replacing",
+       Ucs2(Units(u"中\xD800\r\n\xDC00文")), conv_t::replacing, kAllOff, arg_t::none, kOk,
+       Words({"中", kReplacement, kReplacement, "文"})},
+      {"swapped_lone_surrogates_across_blank_strict", Ucs2({0xFFFE, 0x00D8, 0x2000, 0x00DC}),
+       conv_t::strict, kAllOff, arg_t::none, kRefused, Anything()},
+      // The NUL ends the text, so a low surrogate after it pairs with nothing.
+      {"high_surrogate_before_nul_low_after_strict", Ucs2({'a', 0xD800, 0x0000, 0xDC00}),
+       conv_t::strict, kAllOff, arg_t::none, kRefused, Anything()},
+      {"high_surrogate_before_nul_low_after_replacing", Ucs2({'a', 0xD800, 0x0000, 0xDC00}),
+       conv_t::replacing, kAllOff, arg_t::none, kOk, Words({"a", kReplacement})},
+      // A pair that the text holds stays one character, also between blanks
+      // that joining drops and beside a lone surrogate.
+      {"pair_strict", Ucs2({0xD83D, 0xDE00}), conv_t::strict, kAllOff, arg_t::none, kOk,
+       Words({"😀"})},
+      {"pair_replacing", Ucs2({0xD83D, 0xDE00}), conv_t::replacing, kAllOff, arg_t::none, kOk,
+       Words({"😀"})},
+      {"pair_between_dropped_blanks_strict", Ucs2(Units(u" 😀\n中")), conv_t::strict, kAllOff,
+       arg_t::none, kOk, Words({"😀", "中"})},
+      {"lone_high_then_pair_across_blank_replacing", Ucs2(Units(u"\xD800 😀")), conv_t::replacing,
+       kAllOff, arg_t::none, kOk, Words({kReplacement, "😀"})},
+      {"pair_then_lone_low_across_blank_replacing", Ucs2(Units(u"😀 \xDC00")), conv_t::replacing,
+       kAllOff, arg_t::none, kOk, Words({"😀", kReplacement})},
       {"utf8_byte_ff_strict", Utf8("中\xFF文"), conv_t::strict, kAllOff, arg_t::none,
        kUcs2WordsRefused, Contains("\xFF", "")},
       {"utf8_byte_ff_replacing", Utf8("中\xFF文"), conv_t::replacing, kAllOff, arg_t::none, kOk,
@@ -533,6 +567,15 @@ void BadInputTest::RunRoad(const road_t &road, const row_t &row, const void *tex
                 "")
           << road.raw_name << " / " << road.freq_name;
     }
+  }
+
+  // Joining never pairs two lone surrogates.
+  if (road.in == encoding_t::ucs2 && row.arg == arg_t::none) {
+    EXPECT_EQ(kavri_hardening::CheckSupplementaryFromText(
+                  kavri_hardening::Digest(road.out, raw_rc, items, count, freq_rc, list),
+                  static_cast<const uint16_t *>(text), length),
+              "")
+        << road.raw_name << " / " << road.freq_name;
   }
 
   // Nothing after the first NUL matters.

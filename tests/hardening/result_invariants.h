@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,17 +86,15 @@ inline bool IsWellFormedUtf16(const uint16_t *s, size_t n) {
 // What the engine sees
 // ---------------------------------------------------------------------------
 
-// UCS-2 host text as the library prepares it: cut at its first 0 unit,
-// swapped when it starts with 0xFFFE, then normalised.
-inline std::vector<uint16_t> PreparedUcs2(const uint16_t *text, size_t n) {
+// UCS-2 host text as the library reads it before joining its lines: cut at
+// its first 0 unit, swapped when it starts with 0xFFFE.
+inline std::vector<uint16_t> Ucs2Source(const uint16_t *text, size_t n) {
   n = static_cast<size_t>(std::find(text, text + n, uint16_t{0}) - text);
   std::vector<uint16_t> source(text, text + n);
   if (n != 0 && source[0] == 0xFFFE) {
     for (uint16_t &unit : source) unit = static_cast<uint16_t>((unit << 8) | (unit >> 8));
   }
-  std::vector<uint16_t> work;
-  if (n != 0) kavri_cwseg_normalizer_t<uint16_t>::Normalizing(source.data(), n, work);
-  return work;
+  return source;
 }
 
 // UTF-8 host text as the engine reads it: cut at its first NUL, normalised.
@@ -107,11 +106,12 @@ inline std::string PreparedUtf8(const char *text, size_t n) {
 }
 
 // Whether the UTF-16 host text converts at all with a strict context: the
-// converter refuses the whole text when any of it is ill-formed.
+// text as the host gave it decides, not the joined text, in which two lone
+// surrogates may stand side by side.
 inline bool Ucs2Convertible(const uint16_t *text, size_t n, bool replacing) {
   if (replacing) return true;
-  const std::vector<uint16_t> work = PreparedUcs2(text, n);
-  return IsWellFormedUtf16(work.data(), work.size());
+  const std::vector<uint16_t> source = Ucs2Source(text, n);
+  return IsWellFormedUtf16(source.data(), source.size());
 }
 
 // Whether friso is handed well-formed UTF-8.  A converted UCS-2 text always
@@ -368,6 +368,47 @@ inline digest_t Digest(encoding_t out, int32_t raw_rc, const kavri_cwseg_rawword
     d.sum_freq = list->sum_freq;
   }
   return d;
+}
+
+// The characters above U+FFFF that a UTF-8 word holds.
+inline std::vector<uint32_t> SupplementaryOf(const std::string &word) {
+  std::vector<uint32_t> found;
+  const auto *p = reinterpret_cast<const unsigned char *>(word.data());
+  for (size_t i = 0; i + 4 <= word.size(); ++i) {
+    if (p[i] < 0xF0 || p[i] > 0xF4 || !IsWellFormedUtf8(p + i, 4)) continue;
+    found.push_back((uint32_t{p[i] & 0x07u} << 18) | (uint32_t{p[i + 1] & 0x3Fu} << 12) |
+                    (uint32_t{p[i + 2] & 0x3Fu} << 6) | (p[i + 3] & 0x3Fu));
+    i += 3;
+  }
+  return found;
+}
+
+// No word of a UCS-2-text call holds a character above U+FFFF that the text,
+// as the host gave it (Ucs2Source), does not hold as a pair: joining lines
+// never pairs two lone surrogates.
+inline std::string CheckSupplementaryFromText(const digest_t &digest, const uint16_t *text,
+                                              size_t n) {
+  const std::vector<uint16_t> source = Ucs2Source(text, n);
+  std::set<uint32_t> held;
+  for (size_t i = 0; i + 1 < source.size(); ++i) {
+    if ((source[i] & 0xFC00u) == 0xD800u && (source[i + 1] & 0xFC00u) == 0xDC00u) {
+      held.insert(0x10000 + ((uint32_t{source[i] & 0x3FFu} << 10) | (source[i + 1] & 0x3FFu)));
+      ++i;
+    }
+  }
+  const auto check = [&held](const std::string &word) {
+    for (const uint32_t c : SupplementaryOf(word)) {
+      if (held.count(c) == 0) return false;
+    }
+    return true;
+  };
+  for (const auto &word : digest.raw) {
+    if (!check(word.first)) return "raw: a word holds a character above U+FFFF that the text lacks";
+  }
+  for (const auto &word : digest.freq) {
+    if (!check(word.first)) return "freq: a word holds a character above U+FFFF that the text lacks";
+  }
+  return {};
 }
 
 // Where a text is cut at its first NUL (a NUL byte of UTF-8 text, a 0 unit of

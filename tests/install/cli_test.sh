@@ -2,17 +2,19 @@
 # cwseg from the command line, case by case.  Runs the build tree's cwseg
 # with no --config, so every case also exercises the default configuration.
 #
-# usage: cli_test.sh [--threads] CWSEG CONF_DIR SAMPLE_TEXT TRADITIONAL_TSV [CORPUS]
+# usage: cli_test.sh [--threads] CWSEG CONF_DIR SAMPLE_TEXT TRADITIONAL_TSV TEXT_DIR
 #   --threads  only the cases of several threads: -j N against -j 1 byte for
-#              byte on CORPUS (else the sample repeated), and words coming
-#              out of a pipe before it is closed; without it, every other case
+#              byte on the test text of TEXT_DIR (the first 1,000 lines of
+#              zh-hans.utf8, LF line ends, then zh-hant.utf8, CR LF and empty
+#              lines: half a megabyte), and words coming out of a pipe before
+#              it is closed; without it, every other case
 set -u
 group=main
 if [ "${1:-}" = --threads ]; then
   group=threads
   shift
 fi
-cwseg=$1 conf=$2 sample=$3 traditional=$4 corpus=${5:-}
+cwseg=$1 conf=$2 sample=$3 traditional=$4 texts=$5
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -100,6 +102,7 @@ iconv -f UTF-8 -t UTF-16BE sample.txt >be-nobom.txt
 printf '今天\xff上午\n' >bad8.txt
 printf '今天上午\n讲座\xc3(\n' >bad8-lines.txt
 printf '\xff\xfe\xca\x4e\x00\xd8\x29\x59' >bad16.txt # 今, a lone high surrogate, 天
+printf '\xff\xfe\x00\xd8\x20\x00\x00\xdc' >apart16.txt # lone D800, a blank, lone DC00
 printf '\xff\xfeA' >odd16.txt
 printf '今天\r\n\r\n上午\r\n' >crlf.txt
 printf 'abc123' >alnum.txt
@@ -162,11 +165,15 @@ printf '好词\n\xef\xbb\xbf凯瑞\n' >bad-bom.dict
 # parts; its UTF-16 copy has a byte-order mark.
 # ---------------------------------------------------------------------------
 threads_group() {
-  if [ -r "$corpus" ]; then
-    cp "$corpus" big.txt
-  else
-    for _ in $(seq 3000); do cat sample.txt; done >big.txt
-  fi
+  local text
+  for text in "$texts/zh-hans.utf8" "$texts/zh-hant.utf8"; do
+    if ! [ -s "$text" ]; then
+      echo "not ok - test text: $text is missing or empty (the build makes it from manpages-zh)"
+      failed=$((failed + 1))
+      finish
+    fi
+  done
+  { head -n 1000 "$texts/zh-hans.utf8"; cat "$texts/zh-hant.utf8"; } >big.txt
   iconv -f UTF-8 -t UTF-16 big.txt >big16.txt
   iconv -f UTF-8 -t GB18030 big.txt >big-gb.txt
 
@@ -293,6 +300,8 @@ ill-formed UTF-8 replaced         | 0 | out   |   0  今天\n  0  \xef\xbf\xbd\n
 ill-formed UTF-16 refused, where  | 1 | err   | cwseg: bad16.txt:1: ill-formed UTF-16 text at byte offset 4 | bad16.txt
 ill-formed UTF-16 refused, raw    | 1 | err   | cwseg: bad16.txt:1: ill-formed UTF-16 text at byte offset 4 | --raw bad16.txt
 ill-formed UTF-16 replaced        | 0 | out   |   0  今\n  0  \xef\xbf\xbd\n  0  天 | --raw --replace-invalid bad16.txt
+UTF-16 lone surrogates kept apart | 1 | err   | cwseg: apart16.txt:1: ill-formed UTF-16 text at byte offset 2 | apart16.txt
+UTF-16 lone surrogates, replaced  | 0 | out=  | pos  word\n  0  \xef\xbf\xbd\n  0  \xef\xbf\xbd\n | --raw --replace-invalid apart16.txt
 UTF-16 with an odd byte count     | 1 | err   | cwseg: odd16.txt: UTF-16 text with an odd number of bytes | odd16.txt
 mark contradicting --from         | 1 | err   | cwseg: le.txt: the byte-order mark contradicts --from | --from utf-16be le.txt
 empty file                        | 1 | err   | cwseg: empty.txt: empty input | empty.txt

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <random>
@@ -12,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "../support/kavri_test_text.h"
 #include "kavri_cwseg_normalizer.h"
 
 namespace {
@@ -301,24 +301,29 @@ TEST(Normalizer, AgreesWithThePlainRulesOnRandomText) {
   }
 }
 
-TEST(Normalizer, AgreesWithThePlainRulesOnTheCorpus) {
-  std::ifstream in(KAVRI_CORPUS_DIR "/news-msr.utf8", std::ios::binary);
-  const Bytes corpus{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  ASSERT_GT(corpus.size(), 1000u) << "corpus missing";
-  EXPECT_EQ(Normalize(corpus), ModelNormalize(corpus, false));
+// The Simplified text has LF line ends, the Traditional one CR LF and empty
+// lines between pages.
+TEST(Normalizer, AgreesWithThePlainRulesOnRealText) {
+  for (const char *name : kavri_test::kTestTexts) {
+    SCOPED_TRACE(name);
+    const std::string text = kavri_test::TestText(name);
+    const Bytes bytes(text.begin(), text.end());
+    ASSERT_FALSE(bytes.empty());  // the normaliser takes at least one character
+    EXPECT_EQ(Normalize(bytes), ModelNormalize(bytes, false));
 
-  // The same text as 16-bit units (all of it is in the BMP).
-  Units units;
-  for (size_t i = 0; i < corpus.size();) {
-    const unsigned char lead = static_cast<unsigned char>(corpus[i]);
-    ASSERT_LT(lead, 0xF0) << "beyond the BMP at " << i;
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
-    uint32_t c = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
-    for (size_t k = 1; k < length; ++k) c = (c << 6) | (corpus[i + k] & 0x3F);
-    units.push_back(static_cast<uint16_t>(c));
-    i += length;
+    // The same text as 16-bit units (all of it is in the BMP).
+    Units units;
+    for (size_t i = 0; i < bytes.size();) {
+      const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+      ASSERT_LT(lead, 0xF0) << "beyond the BMP at " << i;
+      const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+      uint32_t c = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
+      for (size_t k = 1; k < length; ++k) c = (c << 6) | (bytes[i + k] & 0x3F);
+      units.push_back(static_cast<uint16_t>(c));
+      i += length;
+    }
+    EXPECT_EQ(Normalize(units), ModelNormalize(units, true));
   }
-  EXPECT_EQ(Normalize(units), ModelNormalize(units, true));
 }
 
 }  // namespace

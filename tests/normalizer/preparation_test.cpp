@@ -329,14 +329,22 @@ TEST_F(Preparation, SequenceCutOffAtTheEnd) {
 
 // The fixture's handle has no converter context, so conversion is strict and
 // a lone surrogate fails the whole text: every UCS-2 call gives -1 and
-// leaves the host's variables as they were.  Run under valgrind, nothing of
-// the call is left behind.
+// leaves the host's variables as they were.  A surrogate is lone in the text
+// as the host gave it, before its lines are joined: joining drops the blanks
+// and line breaks between D800 and DC00 but never makes them a pair.  Run
+// under valgrind, nothing of the call is left behind.
 TEST_F(Preparation, ConverterRefusesTheText) {
   const Units texts[] = {
       {'a', 0xD800, 'b'},
       {0xDC00},
       {'a', 'b', 0xDBFF},
       {0xFFFE, 0x00D8, 0x2D4E},  // lone surrogate once swapped: FEFF D800 4E2D
+      {0xD800, ' ', 0xDC00},
+      {0xD83D, ' ', '\t', 0xDE00},
+      {0x4E2D, 0xDBFF, '\r', '\n', 0xDFFF, 0x6587},
+      {0xFFFE, 0x3DD8, 0x0A00, 0x00DE},  // swapped: FEFF D83D 000A DE00
+      {0xD800, 0xDC00, ' ', 0xDC00},     // a pair, then a lone low surrogate
+      {'a', 0xD800, 0, 0xDC00},          // the text ends at the 0 unit
   };
   using raw_call_t = int32_t (*)(kavri_cwseg_handle_t *, const kavri_cwseg_options_t *,
                                  const uint16_t *, uint64_t, kavri_cwseg_rawword_t **, uint64_t *);
@@ -361,19 +369,36 @@ TEST_F(Preparation, ConverterRefusesTheText) {
     }
   }
 
-  // The same texts pass with a context that replaces what it cannot convert:
-  // the -1 above is the converter's refusal.
+  // The same texts pass with a context that replaces what it cannot convert,
+  // each lone surrogate becoming one U+FFFD where it stood: the words are
+  // those of the text with U+FFFD written in place of its lone surrogates
+  // (in the text's own byte order), which the strict handle takes.
   void *replacing = nullptr;
   ASSERT_EQ(kavri_cscvt_create(KAVRI_CSCVT_REPLACE, &replacing), 0);
   kavri_cwseg_handle_t *handle = nullptr;
   ASSERT_EQ(kavri_cwseg_init(KAVRI_CONF_DIR, replacing, &handle), 0);
   for (const Units &text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    const bool swapped = text.front() == 0xFFFE;
+    Units repaired = text;
+    for (size_t i = 0; i < repaired.size(); ++i) {
+      const auto unit = [&](size_t at) { return swapped ? Swapped(repaired[at]) : repaired[at]; };
+      const bool high = (unit(i) & 0xFC00) == 0xD800, low = (unit(i) & 0xFC00) == 0xDC00;
+      if (high && i + 1 < repaired.size() && (unit(i + 1) & 0xFC00) == 0xDC00) {
+        ++i;
+      } else if (high || low) {
+        repaired[i] = swapped ? Swapped(0xFFFD) : 0xFFFD;
+      }
+    }
+    ASSERT_NE(repaired, text);
+    const words_t expected = Ucs2ToUtf8Raw(repaired);
+    ASSERT_EQ(expected.rc, 0);
+
     kavri_cwseg_rawword_t *items = nullptr;
-    uint64_t count = 0;
-    EXPECT_EQ(
-        kavri_cwseg_seg_ucs2_to_utf8_raw(handle, nullptr, text.data(), text.size(), &items, &count),
-        0);
-    kavri_cwseg_recycle_utf8_raw(&items, count);
+    uint64_t count = kUntouchedCount;
+    const int32_t rc =
+        kavri_cwseg_seg_ucs2_to_utf8_raw(handle, nullptr, text.data(), text.size(), &items, &count);
+    EXPECT_EQ(CollectUtf8Raw(rc, items, count), expected);
   }
   kavri_cwseg_destroy(&handle);
   kavri_cscvt_destroy(&replacing);

@@ -3,22 +3,24 @@
 # (with a space in its path), it holds exactly the layout the README names,
 # its configuration loads from wherever it lies, and a host written from the
 # README and linked against the package's import libraries segments the
-# corpus with the same words as on Linux.
+# test text with the same words as on Linux.
 #
-#   package_test.sh ZIP WORK_DIR MINGW_CC README_HOST_C LINUX_README_HOST SAME_AS_LINUX CORPUS HOST_C
+#   package_test.sh ZIP WORK_DIR MINGW_CC README_HOST_C LINUX_README_HOST SAME_AS_LINUX TEXT HOST_C
 #
-# HOST_C is the host of the README's "Using the library from C", which the
-# README's Windows section builds unchanged with CONF_DIR.
+# TEXT is the tests' Simplified Chinese text (zh-hans.utf8).  HOST_C is the
+# host of the README's "Using the library from C", which the README's Windows
+# section builds unchanged with CONF_DIR.
 #
 # WINE names the Wine loader.
 set -uo pipefail
-[ $# -eq 8 ] || { echo "usage: $0 ZIP WORK_DIR CC HOST_C LINUX_HOST SAME_AS_LINUX CORPUS HOST_C" >&2; exit 2; }
-zip="$1" work="$2" cc="$3" host_c="$4" linux_host="$5" same="$6" corpus="$7" plain_host_c="$8"
+[ $# -eq 8 ] || { echo "usage: $0 ZIP WORK_DIR CC HOST_C LINUX_HOST SAME_AS_LINUX TEXT HOST_C" >&2; exit 2; }
+zip="$1" work="$2" cc="$3" host_c="$4" linux_host="$5" same="$6" text="$7" plain_host_c="$8"
 wine="${WINE:-/usr/lib/wine/wine64}"
 fail=0
 problem() { echo "package: $*"; fail=1; }
 
 [ -f "$zip" ] || { echo "package: $zip is missing (scripts/build-windows.sh makes it)"; exit 1; }
+[ -s "$text" ] || { echo "package: the test text $text is missing or empty"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
 # A short path: friso joins the lexicon's folder to friso.ini's in a buffer
@@ -68,8 +70,8 @@ crlf="$(find "$conf" \( -name '*.ini' -o -name '*.lex' \) -exec grep -l $'\r' {}
 # --- The configuration loads from where the package lies ----------------------
 # cwseg.exe finds share/kavri-cwseg/ beside its bin/ without --config; a
 # loaded lexicon shows in words of several characters.
-words="$("$wine" "$pkg/bin/cwseg.exe" --raw "$corpus" 2>"$work/cwseg.err" | head -2000)"
-echo "$words" | grep -q '中国' || problem "cwseg.exe without --config: no lexicon word (\"$(head -c 300 "$work/cwseg.err")\")"
+words="$("$wine" "$pkg/bin/cwseg.exe" --raw "$text" 2>"$work/cwseg.err" | head -2000)"
+echo "$words" | grep -q '文件' || problem "cwseg.exe without --config: no lexicon word (\"$(head -c 300 "$work/cwseg.err")\")"
 
 # --- A host from the README, against the import libraries --------------------
 mkdir -p "$work/host"
@@ -79,7 +81,7 @@ if ! "$cc" -std=c99 -Wall -Werror -O2 "$host_c" -I"$pkg/include" -L"$pkg/lib" \
 else
   # The host finds the DLLs through PATH, as one that ships them elsewhere would.
   WINEPATH="$pkg/bin" bash "$same" "$work/compare" "$linux_host" "$work/host/readme_host.exe" \
-    "$pkg/share/kavri-cwseg/" "$corpus" @OUT@ || problem "the host's words differ from Linux"
+    "$pkg/share/kavri-cwseg/" "$text" @OUT@ || problem "the host's words differ from Linux"
 fi
 
 # --- The README's C host, built as its Windows section says -----------------
