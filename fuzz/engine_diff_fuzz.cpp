@@ -11,8 +11,8 @@
 //   bits 0-1  the call: RawSegmenting, RawSegment, Segmenting, Segment
 //   bits 2-3  how the text becomes the engine text: as it is (0 and 3), as
 //             the UTF-8 calls make it (1: normalised), as the UCS-2 calls
-//             make it (2: the bytes as 16-bit units, normalised, converted
-//             by a replacing context)
+//             make it (2: the bytes as 16-bit units, lone surrogates
+//             replaced, normalised, converted by a replacing context)
 //   bits 4-6  the configuration: 0 the build's default, the friso singleton
 //             as the library loads it; 1-5 a variant with other settings
 //             (simple mode, stop words, the Latin settings, short lengths,

@@ -23,6 +23,7 @@
 #include "kavri_cscvt.h"
 #include "kavri_cwseg_algimpl.h"
 #include "kavri_cwseg_normalizer.h"
+#include "kavri_cwseg_surrogates.h"
 
 namespace kavri_engine_diff {
 
@@ -36,7 +37,8 @@ enum class preparation_t {
           // the engine may pass, line breaks and blanks included
   utf8,   // the UTF-8 calls' preparation: normalised, then NUL padding
   ucs2,   // the UCS-2 calls' preparation: the bytes taken as 16-bit units,
-          // normalised, converted by a replacing context, no padding
+          // lone surrogates replaced, normalised, converted by a replacing
+          // context, no padding
 };
 inline constexpr preparation_t kPreparations[] = {preparation_t::as_is, preparation_t::utf8,
                                                   preparation_t::ucs2};
@@ -62,6 +64,7 @@ constexpr size_t kPadding = 8;
 class engine_text_t {
  public:
   static constexpr uint16_t kSwappedByteOrderMark = 0xFFFE;
+  static constexpr uint16_t kReplacementCharacter = 0xFFFD;
 
   // `bytes` as `p` makes it; `replacing` is a replacing converter context.
   // Like the exported calls, an empty text (a NUL first) still reaches the
@@ -75,6 +78,9 @@ class engine_text_t {
       if (!units.empty() && units[0] == kSwappedByteOrderMark) {
         for (uint16_t &u : units) u = static_cast<uint16_t>((u << 8) | (u >> 8));
       }
+      // Lone surrogates become U+FFFD before the lines are joined, as the
+      // replacing context makes them.
+      kavri_cwseg_surrogates_t::ReplaceLone(units.data(), units.size(), kReplacementCharacter);
       std::vector<uint16_t> work;
       if (!units.empty()) {
         kavri_cwseg_normalizer_t<uint16_t>::Normalizing(units.data(), units.size(), work);

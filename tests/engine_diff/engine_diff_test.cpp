@@ -1,7 +1,7 @@
 // engine_diff_test: the fast algorithm against the friso algorithm in one
 // process, both on the friso singleton of one configuration, over text files.
 //
-//   engine_diff_test [--require-fast] CONF_DIR FILE...
+//   engine_diff_test [--require-fast] [--light] CONF_DIR FILE...
 //
 // The pieces of a file: every line (without its LF), runs of five lines with
 // their line breaks, and the whole file.  Every line goes through every
@@ -9,6 +9,8 @@
 // engine text), RawSegmenting with every option record, Segmenting with two,
 // and the two other calls of the interface; runs and the whole file go as is
 // and through the UTF-8 preparation to RawSegmenting and Segmenting.
+// --light, for large files: every line and the whole file through the UTF-8
+// preparation to RawSegmenting and Segmenting, options off.
 //
 // When the fast algorithm does not compile from the configuration (a setting
 // that it leaves to friso) there is nothing to compare; --require-fast makes
@@ -45,7 +47,7 @@ struct piece_t {
   bool line;  // a line: every preparation, call and option record
 };
 
-std::vector<piece_t> PiecesOf(const std::string &name, const std::string &bytes) {
+std::vector<piece_t> PiecesOf(const std::string &name, const std::string &bytes, bool light) {
   std::vector<piece_t> pieces;
   std::vector<size_t> starts;
   for (size_t start = 0; start < bytes.size();) {
@@ -56,7 +58,7 @@ std::vector<piece_t> PiecesOf(const std::string &name, const std::string &bytes)
         {name + ":" + std::to_string(starts.size()), bytes.substr(start, stop - start), true});
     start = stop + 1;
   }
-  for (size_t first = 0; first + 1 < starts.size(); first += kRunLines) {
+  for (size_t first = 0; !light && first + 1 < starts.size(); first += kRunLines) {
     const size_t last = std::min(first + kRunLines, starts.size());
     const size_t end = last == starts.size() ? bytes.size() : starts[last];
     pieces.push_back({name + ":" + std::to_string(first + 1) + "-" + std::to_string(last),
@@ -68,7 +70,7 @@ std::vector<piece_t> PiecesOf(const std::string &name, const std::string &bytes)
 
 class checker_t {
  public:
-  explicit checker_t(const engines_t &engines) : engines_(engines) {}
+  checker_t(const engines_t &engines, bool light) : engines_(engines), light_(light) {}
 
   void Check(const piece_t &piece, preparation_t p, call_t call,
              const kavri_cwseg_options_t *options) {
@@ -84,6 +86,11 @@ class checker_t {
   }
 
   void CheckPiece(const piece_t &piece) {
+    if (light_) {
+      Check(piece, preparation_t::utf8, call_t::raw_segmenting, &kOff);
+      Check(piece, preparation_t::utf8, call_t::segmenting, &kOff);
+      return;
+    }
     if (!piece.line) {
       for (preparation_t p : {preparation_t::as_is, preparation_t::utf8}) {
         Check(piece, p, call_t::raw_segmenting, &kOff);
@@ -108,6 +115,7 @@ class checker_t {
 
  private:
   engines_t engines_;
+  bool light_;
   long compared_ = 0;
   long differences_ = 0;
 };
@@ -122,11 +130,21 @@ bool ReadFile(const char *path, std::string &bytes) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  bool require_fast = false;
+  bool light = false;
   int first = 1;
-  const bool require_fast = argc > 1 && std::string(argv[1]) == "--require-fast";
-  if (require_fast) ++first;
+  for (; first < argc; ++first) {
+    const std::string flag = argv[first];
+    if (flag == "--require-fast") {
+      require_fast = true;
+    } else if (flag == "--light") {
+      light = true;
+    } else {
+      break;
+    }
+  }
   if (argc - first < 2) {
-    std::fprintf(stderr, "usage: engine_diff_test [--require-fast] CONF_DIR FILE...\n");
+    std::fprintf(stderr, "usage: engine_diff_test [--require-fast] [--light] CONF_DIR FILE...\n");
     return 2;
   }
   const char *conf_dir = argv[first];
@@ -148,7 +166,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "engine_diff_test: cannot create a converter context\n");
     return 2;
   }
-  checker_t checker(engines_t{friso_init, &friso, fast.get(), replacing});
+  checker_t checker(engines_t{friso_init, &friso, fast.get(), replacing}, light);
   for (int f = first + 1; f < argc; ++f) {
     std::string bytes;
     if (!ReadFile(argv[f], bytes)) {
@@ -157,7 +175,7 @@ int main(int argc, char **argv) {
     }
     std::string name = argv[f];
     name = name.substr(name.find_last_of('/') + 1);
-    for (const piece_t &piece : PiecesOf(name, bytes)) checker.CheckPiece(piece);
+    for (const piece_t &piece : PiecesOf(name, bytes, light)) checker.CheckPiece(piece);
   }
   kavri_cscvt_destroy(&replacing);
   std::printf("%ld comparisons on %s, %ld differences\n", checker.compared(), conf_dir,

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Writes the texts that the engine comparisons segment.
 
-    make_texts.py --lexicon build/share/kavri-cwseg/dict --sources tests --out DIR
+    make_texts.py --lexicon build/share/kavri-cwseg/dict --sources tests --out DIR \
+                  [--real build/tests/text/zh-hans.utf8 ...]
 
 DIR/tables.txt   every string literal of the test sources (*.cpp, *.h, *.c
                  under --sources), escapes decoded, one a line: the tables'
                  texts, the hostile inputs of the hardening tests among them.
+DIR/real.txt     every REAL_STEP-th line of the real texts given by --real
+                 (the tests' text from Debian's manual pages), so that they
+                 all meet every call and option record at a small cost.
 DIR/hostile.txt  generated lines, the same on every run: words of the
                  lexicon run together (every kind: words, names, units after
                  numbers, mixed Latin and Chinese words, stop words, words
@@ -25,6 +29,7 @@ import re
 
 SEED = 20261225
 HOSTILE_LINES = 250
+REAL_STEP = 40
 
 LITERAL = re.compile(rb'(?:u8|u|U|L)?"((?:[^"\\\n]|\\.)*)"')
 SIMPLE_ESCAPES = {
@@ -257,6 +262,7 @@ def main():
     parser.add_argument("--lexicon", required=True, help="the configuration's dict/ folder")
     parser.add_argument("--sources", required=True, help="the folder of the test sources")
     parser.add_argument("--out", required=True)
+    parser.add_argument("--real", nargs="*", default=[], help="real texts to take lines of")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
 
@@ -264,6 +270,11 @@ def main():
                 [t.replace(b"\n", b" ") for t in table_texts(args.sources)])
     hostile = hostile_t(lexicon_words(args.lexicon))
     write_lines(os.path.join(args.out, "hostile.txt"), hostile.lines(HOSTILE_LINES))
+    real = []
+    for path in args.real:
+        with open(path, "rb") as f:
+            real += [line.rstrip(b"\n") for line in f][::REAL_STEP]
+    write_lines(os.path.join(args.out, "real.txt"), real)
 
 
 if __name__ == "__main__":
