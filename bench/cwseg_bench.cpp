@@ -29,9 +29,13 @@
 // call, alternating which goes first, and time each with the thread's CPU
 // clock.  Their time is that of their own call alone; their counter vs_bare
 // is their time over the bare loop's on the same lines in the same seconds.
-// After the run a table gives vs_bare (the median over repetitions) and, for
-// the fast engine, its inverse, the speed-up over friso alone; then the
-// thread scaling; each next to its goal.
+// The fast engine's rows are not paired: line by line beside friso, each
+// evicts the other's tables from the caches, which halves the fast engine's
+// speed.  They run whole passes, as bare_friso does, and their speed-up is
+// their best rate over bare_friso's best in the same run (the repetitions of
+// all benchmarks interleaved at random, so that both meet the same loads).
+// After the run a table gives vs_bare (the median over repetitions) and the
+// fast engine's speed-up; then the thread scaling; each next to its goal.
 //
 // The bare loop gets each line exactly as it stands.  The exported calls
 // first normalise it (drop line breaks and blanks that separate nothing);
@@ -338,7 +342,7 @@ struct bench_t {
   double most_vs_bare;
   double least_speedup;
   work_t work;
-  bool paired() const { return most_vs_bare != 0 || engine == kFast; }
+  bool paired() const { return most_vs_bare != 0; }
 };
 
 constexpr double kEngineGoal = 1.05;
@@ -495,29 +499,34 @@ void PrintRatios(const collecting_reporter_t &results) {
   std::printf(
       "\nTime per byte over the bare friso loop, one thread (MB = 10^6 bytes)\n"
       "  paired: median vs_bare; best/best: bare_friso's best run over this one's;\n"
-      "  speed-up: 1 / paired (the fast engine's goal)\n");
+      "  speed-up: 1 / best/best, the fast engine's goal (its rows are not paired)\n");
   std::printf("%-44s %10s %8s %10s %9s %8s\n", "benchmark", "MB/s", "paired", "best/best",
               "speed-up", "goal");
   for (const bench_t &bench : kBenches) {
     const double rate = results.Rate(bench.name, 1);
     if (rate == 0) continue;
-    if (!bench.paired()) {
-      std::printf("%-44s %10.3f %8s\n", bench.name, rate / 1e6, "1.000");
+    if (std::strcmp(bench.name, "bare_friso") == 0) {
+      std::printf("%-44s %10.3f %8s %10s %9s\n", bench.name, rate / 1e6, "1.000", "1.000", "1.00");
       continue;
     }
-    const double paired = results.PairedRatio(bench.name);
-    const double speedup = paired == 0 ? 0 : 1 / paired;
+    char paired[16] = "-";
+    const double ratio = results.PairedRatio(bench.name);
+    if (bench.paired()) std::snprintf(paired, sizeof paired, "%.3f", ratio);
     char unpaired[16] = "-";
-    if (bare != 0) std::snprintf(unpaired, sizeof unpaired, "%.3f", bare / rate);
-    char goal[32] = "";
-    if (bench.most_vs_bare != 0) {
-      std::snprintf(goal, sizeof goal, "<= %.2f %s", bench.most_vs_bare,
-                    paired <= bench.most_vs_bare ? "met" : "MISSED");
-    } else if (bench.least_speedup != 0) {
-      std::snprintf(goal, sizeof goal, "speed-up >= %.1f %s", bench.least_speedup,
-                    speedup >= bench.least_speedup ? "met" : "MISSED");
+    char speedup[16] = "-";
+    if (bare != 0) {
+      std::snprintf(unpaired, sizeof unpaired, "%.3f", bare / rate);
+      std::snprintf(speedup, sizeof speedup, "%.2f", rate / bare);
     }
-    std::printf("%-44s %10.3f %8.3f %10s %9.2f  %s\n", bench.name, rate / 1e6, paired, unpaired,
+    char goal[40] = "";
+    if (bench.most_vs_bare != 0) {
+      std::snprintf(goal, sizeof goal, "paired <= %.2f %s", bench.most_vs_bare,
+                    ratio <= bench.most_vs_bare ? "met" : "MISSED");
+    } else if (bench.least_speedup != 0 && bare != 0) {
+      std::snprintf(goal, sizeof goal, "speed-up >= %.1f %s", bench.least_speedup,
+                    rate / bare >= bench.least_speedup ? "met" : "MISSED");
+    }
+    std::printf("%-44s %10.3f %8s %10s %9s  %s\n", bench.name, rate / 1e6, paired, unpaired,
                 speedup, goal);
   }
 
