@@ -194,9 +194,13 @@ int cwseg::Main(std::vector<std::string> args) {
     case action_t::help:
       PrintHelp();
       return 0;
-    case action_t::version:
-      PrintVersion();
+    case action_t::version: {
+      std::string error;
+      const auto session =
+          segmenter_t::Open(command.settings.config_dir, false, kavri_cwseg_options_t{}, error);
+      PrintVersion(session ? session->EngineName() : "none (" + error + ")");
       return 0;
+    }
     case action_t::usage_error:
       return kExitUsage;
     case action_t::run:

@@ -133,7 +133,7 @@ bool ParseJobs(const char *value, unsigned &jobs) {
                  kProgram, value, kMaxJobs);
     return false;
   }
-  jobs = number == 0 ? AvailableProcessors() : static_cast<unsigned>(number);
+  jobs = number == 0 ? configkit::AvailableProcessors() : static_cast<unsigned>(number);
   return true;
 }
 
@@ -168,7 +168,7 @@ command_t ParseCommandLine(int argc, char **argv) {
 
   command_t command;
   settings_t &settings = command.settings;
-  settings.jobs = AvailableProcessors();
+  settings.jobs = configkit::AvailableProcessors();
   bool delimiter_given = false;
   optind = 1;
   int opt;
@@ -238,7 +238,11 @@ command_t ParseCommandLine(int argc, char **argv) {
         command.action = action_t::help;
         return command;
       case 'V':
+        // The engine named is the one of the configuration given so far.
         command.action = action_t::version;
+        if (settings.config_dir.empty()) {
+          settings.config_dir = DefaultConfigDir(settings.config_not_found_in);
+        }
         return command;
       default:
         return UsageError();  // getopt_long has said what is wrong
@@ -322,7 +326,7 @@ void PrintHelp() {
       kProgram);
 }
 
-void PrintVersion() {
+void PrintVersion(const std::string &engine) {
   std::printf("%s (kavri-cwseg) %s\n", kProgram, CWSEG_VERSION);
   const char *gb18030 = LegacyDecoder(legacy_encoding::gb18030);
   const char *big5 = LegacyDecoder(legacy_encoding::big5);
@@ -333,23 +337,13 @@ void PrintVersion() {
   } else {
     std::printf("GB18030 decoding by %s;\nBig5 decoding by %s.\n", gb18030, big5);
   }
+  std::printf("engine: %s\n", engine.c_str());
 }
 
 std::string DefaultConfigDir(std::vector<std::string> &not_found_in) {
-  const fs::path exe_dir = ExecutableDir();
-  std::error_code ec;
-  std::vector<std::string> candidates;
-  if (!exe_dir.empty() && fs::equivalent(exe_dir, CWSEG_BUILD_BINDIR, ec)) {
-    candidates = {CWSEG_CONF_BUILD_DIR, CWSEG_CONF_INSTALL_DIR};
-  } else {
-    // An installed tree may have been moved or installed with --prefix: its
-    // configuration is found beside the program before the configured path.
-    if (!exe_dir.empty()) {
-      candidates.push_back(
-          configkit::AsDirectory((exe_dir / CWSEG_CONF_FROM_BINDIR).lexically_normal().u8string()));
-    }
-    candidates.push_back(CWSEG_CONF_INSTALL_DIR);
-  }
+  const std::vector<std::string> candidates = configkit::DefaultConfigCandidates(
+      ExecutableDir(), {CWSEG_BUILD_BINDIR, CWSEG_CONF_BUILD_DIR, CWSEG_CONF_INSTALL_DIR,
+                        CWSEG_CONF_FROM_BINDIR});
   const std::string dir = configkit::FirstConfigDir(candidates);
   if (!configkit::HasConfig(dir)) not_found_in = candidates;
   return dir;

@@ -50,7 +50,9 @@ struct command_t {
 command_t ParseCommandLine(int argc, char **argv);
 
 void PrintHelp();
-void PrintVersion();
+// The version text; `engine` names the library's segmentation engine for
+// the configuration in use, or says why there is none.
+void PrintVersion(const std::string &engine);
 
 // The configuration directory used when --config is not given: the build
 // tree's for a cwseg that runs from the build tree, else the one beside the

@@ -73,6 +73,12 @@ std::optional<segmenter_t> segmenter_t::Open(const std::string &conf_dir, bool r
   return session;
 }
 
+std::string segmenter_t::EngineName() const {
+  const char *name = nullptr;
+  if (kavri_cwseg_engine_name(handle_.get(), &name) != 0) return "unknown";
+  return name;
+}
+
 status_t segmenter_t::Segment(text_view_t text, bool raw, segmented_t &out) const {
   out = segmented_t{};
   if (const auto *bytes = std::get_if<std::string_view>(&text)) {

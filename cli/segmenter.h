@@ -48,6 +48,9 @@ class segmenter_t {
   // at once: the library's calls are, on one handle.
   status_t Segment(text_view_t text, bool raw, segmented_t &out) const;
 
+  // The library's name of its segmentation engine ("fast", "friso", ...).
+  std::string EngineName() const;
+
  private:
   struct context_deleter_t {
     void operator()(void *ctx) const { kavri_cscvt_destroy(&ctx); }

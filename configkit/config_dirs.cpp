@@ -20,6 +20,21 @@ bool HasConfig(const std::string &dir) {
   return fs::is_regular_file(fs::u8path(dir + "friso.ini"), ec);
 }
 
+std::vector<std::string> DefaultConfigCandidates(const fs::path &program_dir,
+                                                 const default_places_t &places) {
+  std::error_code ec;
+  if (!program_dir.empty() && fs::equivalent(program_dir, places.build_program_dir, ec)) {
+    return {places.build_conf_dir, places.install_conf_dir};
+  }
+  std::vector<std::string> candidates;
+  if (!program_dir.empty()) {
+    candidates.push_back(
+        AsDirectory((program_dir / places.conf_from_program_dir).lexically_normal().u8string()));
+  }
+  candidates.push_back(places.install_conf_dir);
+  return candidates;
+}
+
 std::string FirstConfigDir(const std::vector<std::string> &candidates) {
   for (const std::string &dir : candidates) {
     if (HasConfig(dir)) return dir;

@@ -3,6 +3,7 @@
 #ifndef KAVRI_CONFIGKIT_CONFIG_DIRS_H
 #define KAVRI_CONFIGKIT_CONFIG_DIRS_H
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,25 @@ bool HasConfig(const std::string &dir);
 // when none does, so that the load then fails and names it.  `candidates`
 // is not empty.
 std::string FirstConfigDir(const std::vector<std::string> &candidates);
+
+// Where a program's default configuration may be, as its build names them:
+// the program's folder in the build tree and the build's configuration; the
+// installed configuration, and the way to it from the installed program's
+// folder (relative, ending with '/').
+struct default_places_t {
+  const char *build_program_dir;
+  const char *build_conf_dir;
+  const char *install_conf_dir;
+  const char *conf_from_program_dir;
+};
+
+// The places to look, in order, for a program in `program_dir` (empty when
+// unknown): in the build tree the build's configuration first; elsewhere
+// the one found from the program's own folder first, since an installed
+// tree may have been moved or installed with --prefix, then the configured
+// one.
+std::vector<std::string> DefaultConfigCandidates(const std::filesystem::path &program_dir,
+                                                 const default_places_t &places);
 
 // What to say when none of `candidates`, the places where a program looked
 // for its default configuration, holds a friso.ini: each of them.

@@ -279,6 +279,8 @@ std::string LoadFailure(const std::string &conf_dir) {
     return reason + "cannot read " + ini +
            (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
   }
+  const std::string beyond = BeyondFrisoBuffers(*lines);
+  if (!beyond.empty()) return reason + ini + ", " + beyond;
   const auto lex_dir = FrisoLexDir(*lines);
   if (!lex_dir) return reason + ini + " sets no friso.lex_dir";
   const size_t folder = FrisoFolderLength(ini);

@@ -1,6 +1,7 @@
 // friso's reading of friso.ini, restated.
 #include "friso_ini.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace configkit {
@@ -62,6 +63,30 @@ std::string FrisoLexiconDir(const std::string &ini_path, const std::string &lex_
   }
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir;
+}
+
+std::string BeyondFrisoBuffers(const std::vector<std::string> &lines) {
+  constexpr size_t kLineBytes = 255, kKeyBytes = 127, kLexDirBytes = 158;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string &line = lines[i];
+    const std::string where = "line " + std::to_string(i + 1) + ": ";
+    if (line.size() > kLineBytes) {
+      return where + std::to_string(line.size()) + " bytes, and friso reads at most " +
+             std::to_string(kLineBytes) + " a line";
+    }
+    if (line.empty() || line[0] == '#' || line[0] == ' ' || line[0] == '\t') continue;
+    const size_t key = std::min(line.find_first_of(" \t="), line.size());
+    if (key > kKeyBytes) {
+      return where + "a key of " + std::to_string(key) + " bytes, and friso takes at most " +
+             std::to_string(kKeyBytes);
+    }
+    const std::optional<std::string> lex_dir = FrisoLexDir({line});
+    if (lex_dir && lex_dir->size() > kLexDirBytes) {
+      return where + "a friso.lex_dir of " + std::to_string(lex_dir->size()) +
+             " bytes, and friso takes at most " + std::to_string(kLexDirBytes);
+    }
+  }
+  return "";
 }
 
 }  // namespace configkit

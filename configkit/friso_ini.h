@@ -21,6 +21,12 @@ constexpr size_t kFrisoLexPathBuffer = 160;
 // 1024 bytes.
 constexpr size_t kLibraryMaxDirBytes = 1014;
 
+// What in `lines` (friso.ini read without taking off CRs) the library
+// refuses before friso reads it, since it would overrun friso's buffers: a
+// line of more than 255 bytes, a key of more than 127, a friso.lex_dir of
+// more than 158.  "line N: ..." for the first such line, or empty.
+std::string BeyondFrisoBuffers(const std::vector<std::string> &lines);
+
 // The value of the first friso.lex_dir line among `lines` (read without
 // taking off CRs) that gives one, as friso takes it: lines that begin with
 // '#', a blank or a tab are comments; the value starts after the '=' and

@@ -530,6 +530,12 @@ int32_t kavri_cwseg_destroy(kavri_cwseg_handle_t **phandle) {
   return 0;
 }
 
+int32_t kavri_cwseg_engine_name(const kavri_cwseg_handle_t *handle, const char **name) {
+  if (handle == nullptr || name == nullptr) return -1;
+  *name = handle->mgr->EngineName();
+  return 0;
+}
+
 // Raw calls: each names its own out-of-memory lines.
 
 int32_t kavri_cwseg_seg_ucs2_raw(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t *options,

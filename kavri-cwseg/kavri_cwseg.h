@@ -123,9 +123,11 @@ typedef struct kavri_cwseg_handle_t kavri_cwseg_handle_t;
  * Returns 0 and stores the new handle at *phandle; -1 when an argument is
  * rejected or the engine is not ready: friso.ini did not load, or its
  * lexicon holds no word (a lex_dir that names no lexicon, or lexicon lists
- * with CR line ends, which friso reads as another file name).  Once the
- * load has failed, no later call in the process succeeds: the load is never
- * retried.
+ * with CR line ends, which friso reads as another file name), or friso.ini
+ * holds a line that friso's fixed buffers cannot take (over 255 bytes, a key
+ * over 127, a friso.lex_dir over 158), which friso is then never given.
+ * Once the load has failed, no later call in the process succeeds: the load
+ * is never retried.
  * Release the handle with kavri_cwseg_destroy.  The engine itself lives until
  * the process ends.  May run on several threads at once. */
 KAVRI_CWSEG_API int32_t kavri_cwseg_init(const char *ini_dir, void *conv_ctx,
@@ -135,6 +137,23 @@ KAVRI_CWSEG_API int32_t kavri_cwseg_init(const char *ini_dir, void *conv_ctx,
  * *phandle is NULL.  Results made through the handle stay valid and are still
  * released with their own release calls.  Always returns 0. */
 KAVRI_CWSEG_API int32_t kavri_cwseg_destroy(kavri_cwseg_handle_t **phandle);
+
+/* Names the algorithm that segments for the handle's engine, chosen once
+ * when the engine was built from friso.ini's key kavri.engine: "fast" (the
+ * library's own engine, which gives friso's words exactly) for
+ * "kavri.engine = fast", "friso" for "kavri.engine = friso", for any other
+ * value and when the key is missing; "friso (kavri.engine = fast, but
+ * <setting>)" when the fast engine was asked for and friso.ini uses a
+ * setting that it does not cover (friso.mode = 3, a charset other than
+ * UTF-8, add_syn other than 0, max_len 0 or above 32, a kpuncs of 13
+ * characters or more), so that friso serves the whole process.
+ *   handle: a handle from kavri_cwseg_init that has not been destroyed.
+ *   name:   receives the name, a NUL-terminated string that lives as long as
+ *           the process and that the caller never releases.
+ * Returns 0; -1 when handle or name is NULL (*name is then unchanged).  May
+ * run on several threads at once. */
+KAVRI_CWSEG_API int32_t kavri_cwseg_engine_name(const kavri_cwseg_handle_t *handle,
+                                                const char **name);
 
 /* ======================================================================== */
 /* Options                                                                  */

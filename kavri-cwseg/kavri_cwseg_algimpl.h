@@ -189,6 +189,33 @@ bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options,
                               kavri_cwseg_word_view_t word) noexcept;
 
 // ---------------------------------------------------------------------------
+// Storing kept words, shared by the algorithms
+// ---------------------------------------------------------------------------
+
+// Where one operation of an algorithm reports an exhausted heap.
+struct kavri_cwseg_oom_lines_t {
+  const char *unit;  // the unit path that the report names
+  const char *function;
+  int container;  // the container, or its growth
+  int task;       // the algorithm's working state
+  int word;       // a word buffer
+};
+
+// A record that owns a copy of `text`: the text, then NULs up to and
+// including byte `length` (at least the text's size).  Reports an exhausted
+// heap at lines.word.
+kavri_cwseg_token_t kavri_cwseg_make_token(kavri_cwseg_word_view_t text, uint8_t length,
+                                           uint8_t pos, const kavri_cwseg_oom_lines_t &lines);
+
+// Appends a kept word to a sequence, or counts it in a frequency map: a
+// repeat only counts, and only a first occurrence is copied.  Growth of the
+// container throws std::bad_alloc.
+void kavri_cwseg_store_word(kavri_cwseg_token_seq_t &sequence, kavri_cwseg_word_view_t text,
+                            uint8_t length, uint8_t pos, const kavri_cwseg_oom_lines_t &lines);
+void kavri_cwseg_store_word(kavri_cwseg_freq_map_t &map, kavri_cwseg_word_view_t text,
+                            uint8_t length, uint8_t pos, const kavri_cwseg_oom_lines_t &lines);
+
+// ---------------------------------------------------------------------------
 // friso singleton
 // ---------------------------------------------------------------------------
 
@@ -293,6 +320,11 @@ class kavri_cwseg_algimpl_mgr_t : public kavri_singleton_t<kavri_cwseg_algimpl_m
   ~kavri_cwseg_algimpl_mgr_t() override;
 
   bool IsReady() const noexcept { return ready; }
+  // Which algorithm serves the calls, as `cwseg --version` shows it: "fast",
+  // "friso", or "friso (kavri.engine = fast, but <setting>)" when friso.ini
+  // asks for the fast engine with a setting that it does not cover.  Lives
+  // as long as the manager.
+  const char *EngineName() const noexcept { return engine_name; }
 
   kavri_cwseg_freq_map_ptr Segmenting(const kavri_cwseg_options_t *options, const char *text,
                                       uint64_t text_len) const {
@@ -305,6 +337,7 @@ class kavri_cwseg_algimpl_mgr_t : public kavri_singleton_t<kavri_cwseg_algimpl_m
 
  private:
   bool ready = true;
+  char engine_name[96] = "friso";
   kavri_friso_init_t *friso_init = nullptr;  // the singleton, when ready; not owned
   std::unique_ptr<kavri_cwseg_algimpl_holder_t> impl;
 };

@@ -9,6 +9,8 @@
 # so a trailing "-z undefs" (the last of the two wins) lifts it for these
 # builds only.  (clang 14's shared TSan runtime does not start on this
 # platform, and a shared ASan runtime would have to be found at run time.)
+# The Python module is left out: the interpreter that loads it has no
+# sanitizer runtime.
 #
 # Usage: scripts/ci-sanitizers.sh [asan|tsan]...   (default: both)
 # Time on 4 cores: about 4 minutes (ASan build 2, suite 1; TSan 1).
@@ -25,7 +27,7 @@ steps=("$@")
 # library it needs, for the checks compiled into the C++ libraries.
 configure() {
   CC=clang CXX=clang++ cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKAVRI_BUILD_BENCH=OFF -DKAVRI_BUILD_FUZZ=OFF \
+    -DKAVRI_BUILD_BENCH=OFF -DKAVRI_BUILD_FUZZ=OFF -DKAVRI_BUILD_PYTHON=OFF \
     -DCMAKE_C_FLAGS="$2" -DCMAKE_CXX_FLAGS="$2" \
     -DCMAKE_EXE_LINKER_FLAGS="$2" -DCMAKE_SHARED_LINKER_FLAGS="$2" \
     -DCMAKE_C_STANDARD_LIBRARIES="-Wl,-z,undefs -fsanitize-link-c++-runtime -lstdc++" \

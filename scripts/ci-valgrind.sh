@@ -17,7 +17,7 @@
 #
 # Usage: scripts/ci-valgrind.sh [INCLUDE_REGEX [EXCLUDE_REGEX]]   (ctest -R / -E)
 #   defaults: '^(api|preparation|lifecycle|hardening)\.'
-#             '^api\.threads_test\.|^hardening\..*OutOfMemory|^hardening\.AllocationPlan'
+#             '^api\.threads_test\.|^hardening\..*OutOfMemory|^hardening\..*AllocationPlan'
 # Logs: build-valgrind/Testing/Temporary/MemoryChecker.<test number>.log
 # Time on 4 cores: about 1 minute to build, 3 minutes under valgrind.
 set -euo pipefail
@@ -25,11 +25,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-valgrind"
 jobs="${KAVRI_JOBS:-4}"
 include="${1:-^(api|preparation|lifecycle|hardening)\.}"
-exclude="${2:-^api\.threads_test\.|^hardening\..*OutOfMemory|^hardening\.AllocationPlan}"
+exclude="${2:-^api\.threads_test\.|^hardening\..*OutOfMemory|^hardening\..*AllocationPlan}"
 
 "$root/scripts/setup-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRI_BUILD_BENCH=OFF \
-  -DKAVRI_BUILD_CLI=OFF -DKAVRI_TRADITIONAL_LEXICON=OFF >/dev/null
+  -DKAVRI_BUILD_CLI=OFF -DKAVRI_BUILD_PYTHON=OFF -DKAVRI_TRADITIONAL_LEXICON=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
 options=(

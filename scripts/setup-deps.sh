@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev valgrind jq g++-mingw-w64-x86-64
   python3
+  python3-dev pybind11-dev python3-pytest python3-dask python3-distributed
   manpages-zh
 )
 missing=()

@@ -1,11 +1,110 @@
-// Placeholder: forwards to friso until the compiled engine lands.
+// The fast algorithm object: compiling what friso loaded, and the calls of
+// the algorithm interface over the compiled segmenter.
 #include "kavri_cwseg_fast.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
+#include "kavri_cwseg_fast_segmenter.h"
+#include "kavri_cwseg_oom.h"
+
+using kavri::kUnitFast;
+using kavri::ReportOutOfMemory;
+
+namespace {
+
+constexpr char kCompileFunction[] = "kavri_cwseg_algimpl_fast_t::Compile";
+constexpr kavri_cwseg_oom_lines_t kSegmentingLines{
+    kUnitFast, "kavri_cwseg_algimpl_fast_t::Segmenting", 126, 0, 36};
+constexpr kavri_cwseg_oom_lines_t kRawSegmentingLines{
+    kUnitFast, "kavri_cwseg_algimpl_fast_t::RawSegmenting", 147, 0, 36};
+
+// Hands each word that the options keep to a container, as the friso
+// algorithm does with friso's tokens.
+template <class Container>
+class store_sink_t final : public kavri_fast::sink_t {
+ public:
+  store_sink_t(Container &container, const kavri_cwseg_options_t *options,
+               const kavri_cwseg_oom_lines_t &lines)
+      : container_(container), options_(options), lines_(lines) {}
+
+  void Word(const unsigned char *text, size_t size, uint8_t length) override {
+    const kavri_cwseg_word_view_t word{reinterpret_cast<const char *>(text), size};
+    if (kavri_cwseg_options_drop(options_, word)) return;
+    try {
+      kavri_cwseg_store_word(container_, word, length, 0, lines_);
+    } catch (const std::bad_alloc &) {
+      ReportOutOfMemory(lines_.unit, lines_.function, lines_.container);
+    }
+  }
+
+ private:
+  Container &container_;
+  const kavri_cwseg_options_t *options_;
+  const kavri_cwseg_oom_lines_t &lines_;
+};
+
+// The reason text of the first uncovered setting, in a static buffer per
+// setting so that the manager may keep the pointer.
+const char *FirstUncovered(const friso_entry &friso, const friso_config_entry &config) {
+  if (friso.charset != FRISO_UTF8) return "friso.charset is not 0 (UTF-8)";
+  if (config.mode == __FRISO_DETECT_MODE__) return "friso.mode = 3 (detect)";
+  if (config.add_syn != 0) return "friso.add_syn is not 0";
+  if (config.max_len < 1 || config.max_len > kavri_fast::kMaxLen) {
+    return "friso.max_len is not 1 to 32";
+  }
+  if (strnlen(config.kpuncs, sizeof config.kpuncs) >= sizeof config.kpuncs) {
+    return "friso.kpuncs has 13 characters or more";
+  }
+  return nullptr;
+}
+
+kavri_fast::settings_t SettingsOf(const friso_config_entry &config) {
+  kavri_fast::settings_t settings;
+  settings.simple_mode = config.mode == __FRISO_SIMPLE_MODE__;
+  settings.max_len = config.max_len;
+  settings.mix_len = config.mix_len;
+  settings.clr_stw = config.clr_stw != 0;
+  settings.keep_urec = config.keep_urec != 0;
+  settings.en_sseg = config.en_sseg == 1;
+  settings.st_minl = config.st_minl;
+  std::memcpy(settings.kpuncs, config.kpuncs, strnlen(config.kpuncs, sizeof config.kpuncs));
+  return settings;
+}
+
+bool CompileKind(kavri_fast::trie_t &trie, friso_dic_t dic, friso_lex_t kind) {
+  return trie.Build(*dic[kind]);
+}
+
+}  // namespace
+
+kavri_cwseg_algimpl_fast_t::kavri_cwseg_algimpl_fast_t() = default;
+kavri_cwseg_algimpl_fast_t::~kavri_cwseg_algimpl_fast_t() = default;
+
+const char *kavri_cwseg_algimpl_fast_t::UncoveredSetting(const kavri_friso_init_t &friso_init) {
+  return FirstUncovered(*friso_init.Friso(), *friso_init.Config());
+}
+
 std::unique_ptr<kavri_cwseg_algimpl_fast_t> kavri_cwseg_algimpl_fast_t::Compile(
-    const kavri_friso_init_t & /*friso_init*/) {
-  return std::unique_ptr<kavri_cwseg_algimpl_fast_t>(new (std::nothrow) kavri_cwseg_algimpl_fast_t);
+    const kavri_friso_init_t &friso_init) {
+  if (UncoveredSetting(friso_init) != nullptr) return nullptr;
+  std::unique_ptr<kavri_cwseg_algimpl_fast_t> fast(new (std::nothrow) kavri_cwseg_algimpl_fast_t);
+  if (!fast) ReportOutOfMemory(kUnitFast, kCompileFunction, 93);
+  fast->compiled_.reset(new (std::nothrow) kavri_fast::compiled_t);
+  if (!fast->compiled_) ReportOutOfMemory(kUnitFast, kCompileFunction, 95);
+  kavri_fast::compiled_t &compiled = *fast->compiled_;
+  compiled.settings = SettingsOf(*friso_init.Config());
+
+  friso_dic_t dic = friso_init.Friso()->dic;
+  const bool built = CompileKind(compiled.cjk_words, dic, __LEX_CJK_WORDS__) &&
+                     CompileKind(compiled.cjk_units, dic, __LEX_CJK_UNITS__) &&
+                     CompileKind(compiled.ecm_words, dic, __LEX_ECM_WORDS__) &&
+                     CompileKind(compiled.cem_words, dic, __LEX_CEM_WORDS__) &&
+                     CompileKind(compiled.stopwords, dic, __LEX_STOPWORDS__) &&
+                     CompileKind(compiled.enpun_words, dic, __LEX_ENPUN_WORDS__);
+  if (!built) ReportOutOfMemory(kUnitFast, kCompileFunction, 106);
+  return fast;
 }
 
 kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segment(const kavri_friso_init_t *friso_init,
@@ -18,7 +117,16 @@ kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segment(const kavri_friso_i
 kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segmenting(
     const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options, const char *text,
     uint64_t text_len) const {
-  return friso_.Segmenting(friso_init, options, text, text_len);
+  const size_t length = std::strlen(text);
+  if (!kavri_fast::Covers(text, length)) {
+    return friso_.Segmenting(friso_init, options, text, text_len);
+  }
+  const kavri_cwseg_oom_lines_t &lines = kSegmentingLines;
+  kavri_cwseg_freq_map_ptr map(new (std::nothrow) kavri_cwseg_freq_map_t);
+  if (!map) ReportOutOfMemory(lines.unit, lines.function, lines.container);
+  store_sink_t<kavri_cwseg_freq_map_t> sink(*map, options, lines);
+  kavri_fast::Segment(*compiled_, text, length, sink);
+  return map;
 }
 
 kavri_cwseg_token_seq_ptr kavri_cwseg_algimpl_fast_t::RawSegment(
@@ -30,5 +138,15 @@ kavri_cwseg_token_seq_ptr kavri_cwseg_algimpl_fast_t::RawSegment(
 kavri_cwseg_token_seq_ptr kavri_cwseg_algimpl_fast_t::RawSegmenting(
     const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options, const char *text,
     uint64_t text_len) const {
-  return friso_.RawSegmenting(friso_init, options, text, text_len);
+  const size_t length = std::strlen(text);
+  if (!kavri_fast::Covers(text, length)) {
+    return friso_.RawSegmenting(friso_init, options, text, text_len);
+  }
+  const kavri_cwseg_oom_lines_t &lines = kRawSegmentingLines;
+  kavri_cwseg_token_seq_ptr sequence(new (std::nothrow) kavri_cwseg_token_seq_t);
+  if (!sequence) ReportOutOfMemory(lines.unit, lines.function, lines.container);
+  store_sink_t<kavri_cwseg_token_seq_t> sink(*sequence, options, lines);
+  kavri_fast::Segment(*compiled_, text, length, sink);
+  if (sequence->empty()) return nullptr;
+  return sequence;
 }

@@ -12,7 +12,8 @@
 //
 // Each failure ends a process, so every row runs in a forked child, with its
 // standard error on a pipe; the engine is built in the parent and inherited.
-// Not built under sanitizers, whose runtimes own malloc.
+// Not built under sanitizers, whose runtimes own malloc.  Built once for each
+// engine (KAVRI_OOM_FAST_ENGINE), on a configuration that selects it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,7 +131,7 @@ call_t Ucs2Freq(std::vector<uint16_t> text) {
 call_t Init() {
   return [] {
     kavri_cwseg_handle_t *handle = nullptr;
-    if (kavri_cwseg_init(KAVRI_CONF_DIR, nullptr, &handle) == 0) kavri_cwseg_destroy(&handle);
+    if (kavri_cwseg_init(KAVRI_OOM_CONF_DIR, nullptr, &handle) == 0) kavri_cwseg_destroy(&handle);
   };
 }
 
@@ -192,6 +193,23 @@ std::vector<row_t> Rows() {
        2 * sizeof(kavri_cwseg_wordfreq_t), pick_t::last,
        "out of memory in <kavri-cwseg\\kavri_cwseg:kavri_cwseg_seg_utf8:513>\n"},
 
+#if KAVRI_OOM_FAST_ENGINE
+      // kavri-cwseg\fast\kavri_cwseg_fast: the containers and the word copies.
+      {"raw_segmenting_sequence", Utf8Raw(kOneWord), alloc_fn_t::any,
+       sizeof(kavri_cwseg_token_seq_t), pick_t::first,
+       "out of memory in <kavri-cwseg\\fast\\kavri_cwseg_fast:"
+       "kavri_cwseg_algimpl_fast_t::RawSegmenting:147>\n"},
+      {"raw_segmenting_word", Utf8Raw(kOneWord), alloc_fn_t::malloc_fn, 13, pick_t::last,
+       "out of memory in <kavri-cwseg\\fast\\kavri_cwseg_fast:"
+       "kavri_cwseg_algimpl_fast_t::RawSegmenting:36>\n"},
+      {"segmenting_map", Utf8Freq(kOneWord), alloc_fn_t::any, sizeof(kavri_cwseg_freq_map_t),
+       pick_t::first,
+       "out of memory in <kavri-cwseg\\fast\\kavri_cwseg_fast:"
+       "kavri_cwseg_algimpl_fast_t::Segmenting:126>\n"},
+      {"segmenting_word", Utf8Freq(kOneWord), alloc_fn_t::malloc_fn, 13, pick_t::last,
+       "out of memory in <kavri-cwseg\\fast\\kavri_cwseg_fast:"
+       "kavri_cwseg_algimpl_fast_t::Segmenting:36>\n"},
+#else
       // kavri-cwseg\kavri_cwseg_algimpl
       // The token sequence is the first allocation of its size: the text
       // buffer before it is the text's size + 8.
@@ -217,6 +235,7 @@ std::vector<row_t> Rows() {
       {"segmenting_word", Utf8Freq(kOneWord), alloc_fn_t::malloc_fn, 13, pick_t::last,
        "out of memory in "
        "<kavri-cwseg\\kavri_cwseg_algimpl:kavri_cwseg_algimpl_friso_t::Segmenting:121>\n"},
+#endif
   };
 }
 
@@ -261,7 +280,7 @@ child_result_t RunInChild(const row_t &row, uint64_t fail_at) {
 class OutOfMemoryTest : public ::testing::TestWithParam<row_t> {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(kavri_cwseg_init(KAVRI_CONF_DIR, nullptr, &g_handle), 0);
+    ASSERT_EQ(kavri_cwseg_init(KAVRI_OOM_CONF_DIR, nullptr, &g_handle), 0);
   }
   static void TearDownTestSuite() { kavri_cwseg_destroy(&g_handle); }
 };

@@ -110,6 +110,7 @@ printf 'A\x00b\x00' >alpha16.txt # Ab
 printf 'say "hi" \\ back\x01slash' >escapes.txt
 : >empty.txt
 mkdir nolex && sed 's|^friso.lex_dir = .*|friso.lex_dir = missing/|' conf/friso.ini >nolex/friso.ini
+mkdir frisoengine && sed "s|^friso.lex_dir = .*|friso.lex_dir = $PWD/conf/dict/|; s|^kavri.engine = .*|kavri.engine = friso|" conf/friso.ini >frisoengine/friso.ini
 # GB18030, made by iconv: the sample, the same with GB18030's mark, and 你,
 # a byte that starts nothing, 好.  (cwseg.exe decodes GB18030 with Windows'
 # code page 54936 instead of ICU; tests/windows compares it with these
@@ -137,6 +138,8 @@ printf '\xa4\xb5\xa4 \xa4\xd1\xa4' >cut-big5.txt
 # Configurations that do not load, each for one reason.
 mkdir -p dirini/friso.ini
 mkdir nolexdir && grep -v '^friso.lex_dir' conf/friso.ini >nolexdir/friso.ini
+# A line longer than friso's line buffer: refused before friso reads it.
+mkdir longline && { printf '#%0300d\n' 0; cat conf/friso.ini; } >longline/friso.ini
 mkdir noslash && ln -s ../conf/dict noslash/dict &&
   sed 's|^friso.lex_dir = .*|friso.lex_dir = dict|' conf/friso.ini >noslash/friso.ini
 # 170 bytes of folder and the 5 of dict/: more than friso's 159.
@@ -291,6 +294,7 @@ directory as a file               | 1 | err   | cwseg: conf: Is a directory | co
 configuration that does not load  | 1 | err   | cwseg: cannot load configuration from /nonexistent/: there is no /nonexistent/friso.ini | --config /nonexistent sample.txt
 friso.ini that cannot be read     | 1 | err   | cwseg: cannot load configuration from dirini/: cannot read dirini/friso.ini: it is a directory | --config dirini sample.txt
 friso.ini without lex_dir         | 1 | err   | cwseg: cannot load configuration from nolexdir/: nolexdir/friso.ini sets no friso.lex_dir | --config nolexdir sample.txt
+friso.ini line beyond friso's     | 1 | err   | cwseg: cannot load configuration from longline/: longline/friso.ini, line 1: 301 bytes, and friso reads at most 255 a line | --config longline sample.txt
 lex_dir without its final slash   | 1 | err   | cwseg: cannot load the lexicon of noslash/friso.ini: lex_dir 'dict' (noslash/dic/) holds no friso.lex.ini that lists a word; friso reads a relative lex_dir without its last character, so end it with '/' | --config noslash sample.txt
 configuration dir without slash   | 0 | out   |   3    0  讲座 | --config conf sample.txt
 ill-formed UTF-8 refused, where   | 1 | err   | cwseg: bad8.txt:1: ill-formed UTF-8 text at byte offset 6 (--replace-invalid | bad8.txt
@@ -316,6 +320,8 @@ empty configuration argument      | 2 | err   | cwseg: '--config' needs a direct
 help                              | 0 | out   | Usage: cwseg [OPTION]... [FILE]...\n | --help
 help names --replace-invalid      | 0 | out   |       --replace-invalid | -h
 version                           | 0 | out   | cwseg (kavri-cwseg) 1.0.0\nWord segmentation by friso | --version
+version names the engine          | 0 | out   | \nengine: fast\n | --version
+version names friso's engine      | 0 | out   | \nengine: friso\n | --config frisoengine --version
 full disk                         | 1 | err   | cwseg: write error: No space left on device\n | sample.txt >/dev/full
 full disk, several threads        | 1 | err   | cwseg: write error: No space left on device\n | -j 4 --lines sample.txt le.txt >/dev/full
 lexicon that did not load         | 1 | err   | cwseg: cannot load the lexicon of nolex/friso.ini: lex_dir 'missing/' (nolex/missing/) | --config nolex sample.txt

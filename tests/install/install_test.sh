@@ -5,14 +5,19 @@
 # and CMake project are tests/install/host.c and cmake-host/CMakeLists.txt,
 # builds that host with the README's own pkg-config and CMake commands and
 # with a plain cc line, runs them, and runs the installed cwseg with its
-# default configuration, a moved one, and from a moved prefix.
+# default configuration, a moved one, and from a moved prefix.  With
+# PYTHON and PYDIR (the build has the Python module), runs the README's
+# Python commands with that python3 first in PATH and imports the installed
+# module, also from the moved prefix.
 #
-# usage: install_test.sh BUILD_DIR SOURCE_DIR CC CMAKE PKG_CONFIG LIBDIR INCLUDEDIR BINDIR DATADIR MANDIR
+# usage: install_test.sh BUILD_DIR SOURCE_DIR CC CMAKE PKG_CONFIG LIBDIR INCLUDEDIR BINDIR DATADIR
+#        MANDIR [PYTHON PYDIR]
 set -u
 build=$1 here=$2 cc=$3 cmake=$4 pkg_config=$5
 libdir=$6 includedir=$7 bindir=$8 datadir=$9
 shift 9
 mandir=$1
+python=${2:-} pydir=${3:-}
 readme=$here/../../README.md
 
 # Everything below must find its libraries by itself.
@@ -103,12 +108,12 @@ else
   not_ok "SONAME libkavri_cwseg.so.1"
 fi
 exported=$(nm -D --defined-only "$lib/libkavri_cwseg.so.1.0.0" | awk '$2 == "T" { print $3 }' | sort)
-if [ "$(echo "$exported" | grep -c '^kavri_cwseg_')" -eq 15 ] &&
+if [ "$(echo "$exported" | grep -c '^kavri_cwseg_')" -eq 16 ] &&
    [ "$(echo "$exported" | grep -vc '^kavri_cwseg_')" -eq 0 ]; then
-  ok "exports the 15 kavri_cwseg_ functions and nothing else"
+  ok "exports the 16 kavri_cwseg_ functions and nothing else"
 else
   echo "$exported" >"$tmp/log"
-  not_ok "exports the 15 kavri_cwseg_ functions and nothing else"
+  not_ok "exports the 16 kavri_cwseg_ functions and nothing else"
 fi
 # The exported targets must not need the build's friso and ICU targets.
 if grep -q 'PkgConfig::' "$lib"/cmake/kavri-cwseg/*.cmake; then
@@ -139,11 +144,11 @@ else
   not_ok "kavri::cwseg carries kavri::charconv in its interface"
 fi
 
-# readme_block LANG N: the Nth block fenced as LANG in the README's section
-# "Using the library from C".
+# readme_block LANG N [SECTION]: the Nth block fenced as LANG in the
+# README's section SECTION (default "Using the library from C").
 readme_block() {
-  awk -v fence="\`\`\`$1" -v want="$2" '
-    /^## / { in_section = ($0 == "## Using the library from C") }
+  awk -v fence="\`\`\`$1" -v want="$2" -v section="## ${3:-Using the library from C}" '
+    /^## / { in_section = ($0 == section) }
     in_section && !grab && $0 == fence { if (++n == want) { grab = 1; next } }
     grab && $0 == "```" { exit }
     grab { print }' "$readme"
@@ -176,9 +181,10 @@ mkdir -p "$tmp/tools"
 ln -s "$cc" "$tmp/tools/cc"
 ln -s "$pkg_config" "$tmp/tools/pkg-config"
 ln -s "$cmake" "$tmp/tools/cmake"
-# run_readme NAME DIR BLOCK: runs the README's shell block BLOCK in DIR.
+# run_readme NAME DIR BLOCK [SECTION]: runs the README's shell block BLOCK
+# (of SECTION) in DIR.
 run_readme() {
-  readme_block sh "$3" >"$2/commands.sh"
+  readme_block sh "$3" "${4:-}" >"$2/commands.sh"
   (cd "$2" && HOME=$home PATH="$tmp/tools:$PATH" CC=$cc sh -e ./commands.sh) \
     >"$2/out" 2>&1
 }
@@ -258,9 +264,53 @@ if command -v groff >/dev/null; then
     sh -c '! groff -man -ww -z "$1" 2>&1 | grep .' sh "$prefix/$mandir/man1/cwseg.1"
 fi
 
+# The Python module: the README's commands import it from the prefix with
+# Debian's python3 first in PATH; it finds its library by its run path and
+# the prefix's configuration by itself.
+py_words="['今天', '上午', '，', '市', '图书馆', '举办', '了', '一场', '讲座', '。']"
+py_check='import kavri_cwseg, sys
+seg = kavri_cwseg.Segmenter()
+print("module", kavri_cwseg.__file__)
+print("config", seg.config)
+print(seg.cut(sys.argv[1]))'
+if [ -n "$python" ]; then
+  module=$(ls "$prefix/$pydir"/kavri_cwseg/_kavri_cwseg.*.so 2>/dev/null)
+  got=$(readelf -d "$module" 2>/dev/null | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  want="\$ORIGIN/$(realpath -m --relative-to="$prefix/$pydir/kavri_cwseg" "$prefix/$libdir")"
+  if [ "${got%/}" = "$want" ]; then
+    ok "run path of the Python module is $want"
+  else
+    echo "module: '$module', RUNPATH: '$got'" >"$tmp/log"
+    not_ok "run path of the Python module is $want"
+  fi
+  ln -s "$python" "$tmp/tools/python3"
+  mkdir -p "$tmp/py-readme"
+  if run_readme "Python" "$tmp/py-readme" 1 "Python"; then
+    ok "the README's Python commands import the installed module"
+    expect "the README's Python commands print the words" "$tmp/py-readme/out" \
+      "['我们', '都是', '中国人']"
+  else
+    cat "$tmp/py-readme/commands.sh" "$tmp/py-readme/out" >"$tmp/log"
+    not_ok "the README's Python commands import the installed module"
+  fi
+  segments "the installed module segments with the prefix's configuration" "$tmp/py.out" \
+    "$py_words" env PYTHONPATH="$prefix/$pydir" "$python" -c "$py_check" "今天上午，市图书馆举办了一场讲座。"
+  expect "the installed module is the prefix's" "$tmp/py.out" \
+    "module $prefix/$pydir/kavri_cwseg/__init__.py"
+  expect "the installed module names the prefix's configuration" "$tmp/py.out" \
+    "config $prefix/$datadir/kavri-cwseg/"
+fi
+
 # The whole prefix moved elsewhere still runs: its run paths are relative.
 mv "$prefix" "$tmp/moved-prefix"
 segments "cwseg of a moved prefix runs with its own configuration" \
   "$tmp/moved-prefix.out" "  0  讲座" "$tmp/moved-prefix/$bindir/cwseg" --raw "$tmp/in.txt"
+if [ -n "$python" ]; then
+  segments "the Python module of a moved prefix runs with its own configuration" \
+    "$tmp/moved-py.out" "$py_words" env PYTHONPATH="$tmp/moved-prefix/$pydir" "$python" -c \
+    "$py_check" "今天上午，市图书馆举办了一场讲座。"
+  expect "the moved module names the moved configuration" "$tmp/moved-py.out" \
+    "config $tmp/moved-prefix/$datadir/kavri-cwseg/"
+fi
 
 finish

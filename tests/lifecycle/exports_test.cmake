@@ -1,4 +1,4 @@
-# The shared library's dynamic interface: it defines exactly the 15 exported
+# The shared library's dynamic interface: it defines exactly the 16 exported
 # functions of kavri_cwseg.h, as functions, the header declares exactly those,
 # and its SONAME carries the major version.
 #   cmake -DLIB=<path of the .so> -DHEADER=<kavri_cwseg.h> -DNM=<nm> -DREADELF=<readelf>
@@ -11,6 +11,7 @@ endforeach()
 
 set(expected
   kavri_cwseg_destroy
+  kavri_cwseg_engine_name
   kavri_cwseg_init
   kavri_cwseg_recycle
   kavri_cwseg_recycle_raw

@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,6 +207,54 @@ TEST_F(InitLifecycle, DirectoryStringIsJoinedUnchanged) {
           }
         },
         /*quiet_stderr=*/c.loads.empty());
+  }
+}
+
+// friso reads friso.ini into fixed stack buffers without a bound: a line
+// into 256 bytes, a key into 128, friso.lex_dir into 160 (and a '/' and a
+// NUL after an absolute one).  A file that would overrun them never reaches
+// friso; the longest that fit do.
+TEST_F(InitLifecycle, IniLinesBeyondFrisoBuffersNeverReachFriso) {
+  const std::string t = tmp.path();
+  struct ini_case_t {
+    const char *name;
+    std::string extra_line;  // appended to the default configuration's friso.ini
+    int expect;
+    bool loads;
+  };
+  const std::string absolute = "/" + std::string(157, 'd');  // 158 bytes
+  const std::vector<ini_case_t> cases = {
+      {"comment line of 255 bytes", "#" + std::string(254, 'c'), 0, true},
+      {"comment line of 256 bytes", "#" + std::string(255, 'c'), -1, false},
+      {"blank-led line of 4096 bytes", " " + std::string(4095, 'c'), -1, false},
+      {"unknown key of 127 bytes", std::string(127, 'k') + " = 1", 0, true},
+      {"unknown key of 128 bytes", std::string(128, 'k') + " = 1", -1, false},
+      // Friso takes the first lex_dir line; the later default one is ignored.
+      {"absolute lex_dir of 158 bytes", "friso.lex_dir = " + absolute, -1, true},
+      {"absolute lex_dir of 159 bytes", "friso.lex_dir = " + absolute + "d", -1, false},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const ini_case_t &c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string dir = t + "/ini" + std::to_string(i) + "/";
+    MakeDir(dir);
+    CopyConfFile(dir + "friso.ini.base");
+    std::ifstream base(dir + "friso.ini.base", std::ios::binary);
+    std::ostringstream ini;
+    ini << c.extra_line << '\n' << base.rdbuf();
+    WriteFile(dir + "friso.ini", ini.str());
+    ASSERT_FALSE(HasFatalFailure());
+    RunInChild(
+        [&c, &dir] {
+          ResetLoadCounter();
+          kavri_cwseg_handle_t *handle = nullptr;
+          EXPECT_EQ(kavri_cwseg_init(dir.c_str(), nullptr, &handle), c.expect);
+          EXPECT_EQ(LoadCalls(), c.loads ? 1 : 0);
+          if (handle != nullptr) {
+            EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
+          }
+        },
+        /*quiet_stderr=*/!c.loads);
   }
 }
 

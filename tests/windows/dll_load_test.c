@@ -37,6 +37,7 @@ static int failures = 0;
 
 static const char *const kExports[] = {
     "kavri_cwseg_init",           "kavri_cwseg_destroy",
+    "kavri_cwseg_engine_name",
     "kavri_cwseg_seg_ucs2_raw",   "kavri_cwseg_seg_ucs2_to_utf8_raw",
     "kavri_cwseg_seg_utf8_raw",   "kavri_cwseg_seg_utf8_2_ucs2_raw",
     "kavri_cwseg_seg",            "kavri_cwseg_seg_ucs2",

@@ -4,11 +4,11 @@
 
 #include "processors.h"
 
-namespace cwseg {
+namespace configkit {
 
 unsigned AvailableProcessors() {
   const DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
   return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
-}  // namespace cwseg
+}  // namespace configkit

@@ -5,7 +5,7 @@
 
 #include "processors.h"
 
-namespace cwseg {
+namespace configkit {
 
 unsigned AvailableProcessors() {
 #ifdef CPU_COUNT
@@ -19,4 +19,4 @@ unsigned AvailableProcessors() {
   return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
-}  // namespace cwseg
+}  // namespace configkit

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""The Python module's speed: kavri_cwseg against cwseg, Python threads,
+cut_many's threads, and kavri_cwseg.dask on 1, 2 and 4 worker processes.
+
+    /usr/bin/python3 bench/python_bench.py CORPUS.utf8 [MORE.utf8 ...]
+        [--build build] [--mb 8] [--dask-mb 64] [--jobs 1,2,4,8] [--workers 1,2,4]
+        [--repeat 2] [--measures loop,threads,jobs,dask]
+
+The corpus files (UTF-8, one sentence or paragraph a line) are concatenated
+and repeated to --mb megabytes for the first three measures and to
+--dask-mb for the Dask one, written to a temporary file.  The best of
+--repeat runs counts.  Measures and their goals:
+
+    loop     seg.cut(line) for every line, in one Python thread, against
+             cwseg -j 1 --format words FILE >/dev/null (its start-up, the
+             configuration's load, left out): at most 1.25 times its time
+    threads  4 Python threads, each over every line, against one: at
+             least 3 times its rate
+    jobs     seg.cut_many(lines, jobs=N) against N times jobs=1's rate:
+             at least 0.85
+    dask     word_frequencies on a LocalCluster of N worker processes (one
+             thread each), the engine loaded before the clock starts,
+             against N times one worker's rate: at least 0.8
+
+A shared machine makes single runs vary by 10% or more: run it quiet.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+MB = 1_000_000
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+def corpus_file(paths, megabytes, directory):
+    data = b"".join(open(path, "rb").read().rstrip(b"\n") + b"\n" for path in paths)
+    path = os.path.join(directory, f"corpus-{megabytes}mb.utf8")
+    with open(path, "wb") as out:
+        for _ in range(max(1, round(megabytes * MB / len(data)))):
+            out.write(data)
+    return path
+
+
+def best(repeat, run):
+    """The shortest of `repeat` runs of run(), in seconds."""
+    times = []
+    for _ in range(repeat):
+        start = time.perf_counter()
+        run()
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+def cwseg_seconds(cwseg, path, repeat, directory):
+    one_line = os.path.join(directory, "one-line.utf8")
+    with open(one_line, "w", encoding="utf-8") as f:
+        f.write("今天上午，市图书馆举办了一场讲座。\n")
+
+    def run(target):
+        with open(os.devnull, "wb") as null:
+            subprocess.run([cwseg, "-j", "1", "--format", "words", target], stdout=null,
+                           check=True)
+
+    return best(repeat, lambda: run(path)) - best(repeat, lambda: run(one_line))
+
+
+def rate(size, seconds):
+    return size / MB / seconds
+
+
+def measure_loop(seg, lines, size, cwseg, path, repeat, directory):
+    python = best(repeat, lambda: [seg.cut(line) for line in lines])
+    command = cwseg_seconds(cwseg, path, repeat, directory)
+    print(f"loop     seg.cut, one thread: {rate(size, python):6.2f} MB/s;  "
+          f"cwseg -j 1 --format words: {rate(size, command):6.2f} MB/s;  "
+          f"time ratio {python / command:.2f} (goal <= 1.25)")
+
+
+def measure_threads(seg, lines, size, repeat, count=4):
+    def many():
+        threads = [threading.Thread(target=lambda: [seg.cut(line) for line in lines])
+                   for _ in range(count)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+
+    one = rate(size, best(repeat, lambda: [seg.cut(line) for line in lines]))
+    four = rate(count * size, best(repeat, many))
+    print(f"threads  {count} Python threads: {four:6.2f} MB/s, one: {one:6.2f} MB/s;  "
+          f"{four / one:.2f} times (goal >= 3)")
+
+
+def measure_jobs(seg, lines, size, repeat, jobs):
+    rates = {n: rate(size, best(repeat, lambda: seg.cut_many(lines, jobs=n))) for n in jobs}
+    for n in jobs:
+        print(f"jobs     cut_many(jobs={n:2d}): {rates[n]:6.2f} MB/s;  "
+              f"scaling {rates[n] / (n * rates[jobs[0]] / jobs[0]):.2f} (goal >= 0.85)")
+
+
+def measure_dask(path, repeat, workers):
+    import logging
+
+    import distributed
+    from kavri_cwseg import dask as kd
+
+    size = os.path.getsize(path)
+    rates = {}
+    for n in workers:
+        with distributed.LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
+                                      host="127.0.0.1", dashboard_address=None,
+                                      scheduler_kwargs={"dashboard_address": "127.0.0.1:0"},
+                                      silence_logs=logging.ERROR) as cluster, \
+                distributed.Client(cluster) as client:
+            client.run(lambda: kd._segmenter(None, ()) and None)  # each worker loads it now
+            seconds = best(repeat, lambda: kd.word_frequencies(path, client=client,
+                                                                progress=False))
+            rates[n] = rate(size, seconds)
+        print(f"dask     word_frequencies, {n} workers, {size / MB:.0f} MB: "
+              f"{rates[n]:6.2f} MB/s;  scaling {rates[n] / (n * rates[workers[0]] / workers[0]):.2f}"
+              f" (goal >= 0.8)", flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("corpus", nargs="+")
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--mb", type=float, default=8)
+    parser.add_argument("--dask-mb", type=float, default=64)
+    parser.add_argument("--jobs", default="1,2,4,8")
+    parser.add_argument("--workers", default="1,2,4")
+    parser.add_argument("--repeat", type=int, default=2)
+    parser.add_argument("--measures", default="loop,threads,jobs,dask")
+    args = parser.parse_args()
+    sys.path.insert(0, os.path.join(args.build, "python"))
+    os.environ["PYTHONPATH"] = os.pathsep.join(
+        filter(None, [os.path.join(args.build, "python"), os.environ.get("PYTHONPATH")]))
+    import kavri_cwseg
+
+    seg = kavri_cwseg.Segmenter()
+    with tempfile.TemporaryDirectory() as directory:
+        path = corpus_file(args.corpus, args.mb, directory)
+        with open(path, encoding="utf-8", newline="") as f:
+            lines = f.readlines()
+        size = os.path.getsize(path)
+        print(f"corpus: {' '.join(args.corpus)} repeated to {size / MB:.1f} MB, "
+              f"{len(lines)} lines; best of {args.repeat}", flush=True)
+        measures = args.measures.split(",")
+        if "loop" in measures:
+            measure_loop(seg, lines, size, os.path.join(args.build, "cli", "cwseg"), path,
+                         args.repeat, directory)
+        if "threads" in measures:
+            measure_threads(seg, lines, size, args.repeat)
+        if "jobs" in measures:
+            measure_jobs(seg, lines, size, args.repeat, [int(n) for n in args.jobs.split(",")])
+        if "dask" in measures:
+            measure_dask(corpus_file(args.corpus, args.dask_mb, directory), args.repeat,
+                         [int(n) for n in args.workers.split(",")])
+
+if __name__ == "__main__":
+    main()

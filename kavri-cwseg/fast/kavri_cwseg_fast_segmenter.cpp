@@ -1,0 +1,764 @@
+// friso's segmentation rules over the compiled lexicon.
+//
+// friso's routines share the state of the character they read last (its
+// byte count, its value and its text) and several of them read that state
+// after a later read found nothing: at the end of the text a look-ahead
+// leaves the previous character in place, and the first letter of a word
+// that follows Chinese is folded by the value of whatever character was read
+// last.  The segmenter therefore keeps that same state and makes the same
+// reads in the same order; only the look-ups differ (trie walks instead of a
+// hash of every prefix) and nothing is allocated.
+#include "kavri_cwseg_fast_segmenter.h"
+
+#include <cstring>
+
+namespace kavri_fast {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Character values and classes, as friso computes them
+// ---------------------------------------------------------------------------
+
+// friso's value of a character from its first three bytes (bytes past the
+// text are its terminator's NULs); 0 for characters of four or more bytes.
+inline uint32_t CharValue(unsigned n, unsigned c0, unsigned c1, unsigned c2) noexcept {
+  switch (n) {
+    case 1:
+      return c0;
+    case 2:
+      return (((c0 >> 2) & 0x07u) << 8) | (((c0 << 6) + (c1 & 0x3Fu)) & 0xFFu);
+    case 3:
+      return ((((c0 << 4) + ((c1 >> 2) & 0x0Fu)) & 0xFFu) << 8) |
+             (((c1 << 6) + (c2 & 0x3Fu)) & 0xFFu);
+    default:
+      return 0;
+  }
+}
+
+// UTF-8 of a value as friso writes a converted character: the bytes and
+// their count, at most six.
+size_t EncodeValue(uint32_t u, unsigned char *out) noexcept {
+  if (u <= 0x7F) {
+    out[0] = static_cast<unsigned char>(u);
+    return u == 0 ? 0 : 1;  // a NUL ends friso's buffer
+  }
+  size_t n;
+  unsigned char lead;
+  if (u <= 0x7FF) {
+    n = 2, lead = 0xC0;
+  } else if (u <= 0xFFFF) {
+    n = 3, lead = 0xE0;
+  } else if (u <= 0x1FFFFF) {
+    n = 4, lead = 0xF0;
+  } else if (u <= 0x3FFFFFF) {
+    n = 5, lead = 0xF8;
+  } else if (u <= 0x7FFFFFFF) {
+    n = 6, lead = 0xFC;
+  } else {
+    return 0;
+  }
+  for (size_t i = n - 1; i > 0; --i) {
+    out[i] = static_cast<unsigned char>((u & 0x3F) | 0x80);
+    u >>= 6;
+  }
+  out[0] = static_cast<unsigned char>(u | lead);
+  return n;
+}
+
+inline bool IsCjk(uint32_t u) noexcept {
+  return (u >= 0x4E00 && u <= 0x9FBF) || (u >= 0x2E80 && u <= 0x2EFF) ||
+         (u >= 0x2F00 && u <= 0x2FDF) || (u >= 0x31C0 && u <= 0x31EF) ||
+         (u >= 0x3300 && u <= 0x33FF) || (u >= 0x4DC0 && u <= 0x4DFF) ||
+         (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F);
+}
+inline bool IsBlank(uint32_t u) noexcept { return u == 32 || u == 12288; }
+inline bool IsHalfWidth(uint32_t u) noexcept { return u >= 32 && u <= 126; }
+inline bool IsFullWidthAlnum(uint32_t u) noexcept {
+  return (u >= 65296 && u <= 65305) || (u >= 65313 && u <= 65338) || (u >= 65345 && u <= 65370);
+}
+inline bool IsUpper(uint32_t u) noexcept {
+  if (u > 65280) u -= 65248;
+  return u >= 65 && u <= 90;
+}
+inline bool IsEnPunctuation(uint32_t u) noexcept {
+  return (u > 32 && u < 48) || (u > 57 && u < 65) || (u > 90 && u < 97) || (u > 122 && u < 127);
+}
+inline bool IsCnPunctuation(uint32_t u) noexcept {
+  return (u > 65280 && u < 65296) || (u > 65305 && u < 65312) || (u > 65338 && u < 65345) ||
+         (u > 65370 && u < 65382) || (u >= 12289 && u <= 12319);
+}
+// The same test on one byte of a word, which friso widens from a signed char.
+inline bool IsEnPunctuationByte(unsigned char c) noexcept { return c < 0x80 && IsEnPunctuation(c); }
+
+enum class latin_class_t { kUnknown, kBlank, kDigit, kLetter, kPunctuation };
+inline latin_class_t LatinClass(uint32_t u) noexcept {
+  if (u > 126 || u < 32) return latin_class_t::kUnknown;
+  if (u == 32) return latin_class_t::kBlank;
+  if (u >= 48 && u <= 57) return latin_class_t::kDigit;
+  if ((u >= 65 && u <= 90) || (u >= 97 && u <= 122)) return latin_class_t::kLetter;
+  return latin_class_t::kPunctuation;
+}
+
+// friso's numeric-string test: ASCII digits, or full-width digits.
+bool IsNumericString(const unsigned char *s, size_t size) noexcept {
+  for (size_t i = 0; i < size;) {
+    if (s[i] >= 0x80) {
+      const unsigned n = LeadBytes(s[i]);
+      const unsigned c1 = i + 1 < size ? s[i + 1] : 0;
+      const unsigned c2 = i + 2 < size ? s[i + 2] : 0;
+      const uint32_t u = CharValue(n, s[i], c1, c2);
+      if (u < 65296 || u > 65305) return false;
+      i += n;
+    } else {
+      if (s[i] < 48 || s[i] > 57) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+// friso's decimal-string test: no '.' first or last, exactly one '.' after
+// the first byte, and digits (ASCII or full-width) for the rest after it;
+// the first byte itself is not tested.
+bool IsDecimalString(const unsigned char *s, size_t size) noexcept {
+  if (s[0] == '.' || s[size - 1] == '.') return false;
+  unsigned points = 0;
+  for (size_t i = 1; i < size;) {
+    if (s[i] == '.') {
+      ++points;
+      ++i;
+    } else if (s[i] >= 0x80) {
+      const unsigned n = LeadBytes(s[i]);
+      const unsigned c1 = i + 1 < size ? s[i + 1] : 0;
+      const unsigned c2 = i + 2 < size ? s[i + 2] : 0;
+      const uint32_t u = CharValue(n, s[i], c1, c2);
+      if (u < 65296 || u > 65305) return false;
+      i += n;
+    } else {
+      if (s[i] < 48 || s[i] > 57) return false;
+      ++i;
+    }
+  }
+  return points == 1;
+}
+
+// ---------------------------------------------------------------------------
+// The segmenter of one text
+// ---------------------------------------------------------------------------
+
+// A word as a routine of friso returns it: the text its look-ups use
+// (`size` bytes), and the length byte its token takes.
+struct word_t {
+  const unsigned char *text = nullptr;
+  size_t size = 0;
+  uint8_t length = 0;
+};
+
+// A latin word that friso builds in its own buffer.
+constexpr size_t kLatinCapacity = 128;
+// friso stops a latin word before it reaches this many bytes of the text.
+constexpr uint32_t kHitsWordLength = 64;
+
+class segmenter_t {
+ public:
+  segmenter_t(const compiled_t &compiled, const char *text, size_t length, sink_t &sink)
+      : c_(compiled),
+        s_(compiled.settings),
+        sink_(sink),
+        text_(reinterpret_cast<const unsigned char *>(text)),
+        length_(static_cast<uint32_t>(length)) {}
+
+  void Run();
+
+ private:
+  struct latin_t {
+    word_t word;
+    bool secondary = false;  // friso's mask that starts the secondary split
+  };
+  struct chunk_t {
+    const entry_t *words[3];
+    unsigned count;
+    uint32_t length;
+  };
+
+  // Reads the character at `at` into the shared state, as friso's
+  // utf8_next_word: nothing at or past the end (the state stays), otherwise
+  // its byte count, value and text, and `at` moves past it.
+  unsigned Read(uint32_t &at) noexcept {
+    if (at >= length_) return 0;
+    const unsigned char *p = text_ + at;
+    const unsigned n = LeadBytes(p[0]);
+    const uint32_t left = length_ - at;
+    const unsigned size = n < left ? n : left;
+    bytes_ = n;
+    buf_ = p;
+    buf_size_ = size;
+    unicode_ = CharValue(n, p[0], size > 1 ? p[1] : 0, size > 2 ? p[2] : 0);
+    at += n;
+    return n;
+  }
+  // friso's `task->bytes = readNextWord(...)`: the count also when zero.
+  unsigned ReadCounted(uint32_t &at) noexcept {
+    bytes_ = Read(at);
+    return bytes_;
+  }
+  // friso's folding of the current character to half width and lower case.
+  void FoldFullWidth(bool &convert) noexcept {
+    if (IsFullWidthAlnum(unicode_)) {
+      unicode_ -= 65248;
+      convert = true;
+    }
+  }
+  void FoldUpper(bool &convert) noexcept {
+    if (IsUpper(unicode_)) {
+      unicode_ += 32;
+      convert = true;
+    }
+  }
+  void ApplyFold(bool &convert) noexcept {
+    if (!convert) return;
+    buf_size_ = static_cast<unsigned>(EncodeValue(unicode_, conv_));
+    buf_ = conv_;
+    convert = false;
+  }
+
+  bool IsStopword(const unsigned char *text, size_t size) const noexcept {
+    return c_.stopwords.FindEntry(text, size) != nullptr;
+  }
+  void Emit(const unsigned char *text, size_t size, uint8_t length) {
+    sink_.Word(text, size < length ? size : length, length);
+  }
+  void Emit(const word_t &word) { Emit(word.text, word.size, word.length); }
+
+  const entry_t *NextComplexCjk();
+  const entry_t *NextSimpleCjk();
+  void Match(uint32_t start, uint32_t node, uint32_t at, const entry_t **found, unsigned &count);
+  uint32_t Probe(uint32_t start, uint32_t &at);
+  void NextLatin(latin_t &out, unsigned char *sb);
+  void SecondarySplit(const word_t &word);
+
+  void CjkToken();
+  void LatinToken();
+
+  // One remembered result of Match, for the character at tag - 1.
+  // Its validity is kept apart, in tags_, so that a new segmenter clears a
+  // small array rather than touching every slot.
+  struct memo_t {
+    enum : uint8_t { kNoRead, kEndRead, kRead };
+    uint32_t probe_node;
+    uint32_t probe_unicode;
+    uint8_t probe_bytes, probe_size;
+    uint8_t count, reads, bytes, buf_size;
+    uint32_t unicode;
+    const unsigned char *buf;
+    const entry_t *found[kMaxLen];
+  };
+  struct memo_tags_t {
+    uint32_t match = 0;  // the match of the character at match - 1 is kept
+    uint32_t probe = 0;  // Probe's answer for the character at probe - 1
+  };
+  static constexpr unsigned kMemoSlots = 256;
+
+  const compiled_t &c_;
+  const settings_t &s_;
+  sink_t &sink_;
+  const unsigned char *text_;
+  uint32_t length_;
+  uint32_t idx_ = 0;
+
+  // friso's task state of the character read last.
+  unsigned bytes_ = 0;
+  uint32_t unicode_ = 0;
+  const unsigned char *buf_ = nullptr;
+  unsigned buf_size_ = 0;
+  unsigned char conv_[8] = {};
+  bool secondary_ = false;
+  memo_tags_t tags_[kMemoSlots];
+  memo_t memo_[kMemoSlots];  // read only where tags_ says so
+};
+
+// friso's get_next_match: the entries of the character at `start` (node,
+// just read; `at` is past it) and of each longer run of Chinese characters
+// from there, up to max_len in all.  Its result and the reading state it
+// leaves depend on the position alone (but for a first read that finds the
+// end, which keeps the state before it), so the recent ones are kept: the
+// complex rules match the same positions again and again.
+void segmenter_t::Match(uint32_t start, uint32_t node, uint32_t at, const entry_t **found,
+                        unsigned &count) {
+  // Past the end, the character is the one read last before, not the
+  // position's: such a match is not kept.
+  memo_t scratch;
+  memo_tags_t scratch_tags;
+  memo_t &memo = start < length_ ? memo_[start % kMemoSlots] : scratch;
+  memo_tags_t &tags = start < length_ ? tags_[start % kMemoSlots] : scratch_tags;
+  if (start < length_ && tags.match == start + 1) {
+    count = memo.count;
+    for (unsigned i = 0; i < count; ++i) found[i] = memo.found[i];
+    if (memo.reads == memo_t::kEndRead) {
+      bytes_ = 0;
+    } else if (memo.reads == memo_t::kRead) {
+      bytes_ = memo.bytes;
+      unicode_ = memo.unicode;
+      buf_ = memo.buf;
+      buf_size_ = memo.buf_size;
+    }
+    return;
+  }
+  count = 0;
+  found[count++] = c_.cjk_words.Entry(node);
+  uint8_t reads = memo_t::kNoRead;
+  for (unsigned t = 1; t < s_.max_len; ++t) {
+    if (ReadCounted(at) == 0) {
+      if (t == 1) reads = memo_t::kEndRead;
+      break;
+    }
+    reads = memo_t::kRead;
+    if (IsBlank(unicode_) || !IsCjk(unicode_)) break;
+    if (node == trie_t::kNone) continue;
+    node = c_.cjk_words.Child(node, buf_, buf_size_);
+    if (node == trie_t::kNone) continue;
+    if (const entry_t *entry = c_.cjk_words.Entry(node)) found[count++] = entry;
+  }
+  tags.match = start < length_ ? start + 1 : 0;
+  memo.count = static_cast<uint8_t>(count);
+  for (unsigned i = 0; i < count; ++i) memo.found[i] = found[i];
+  memo.reads = reads;
+  memo.bytes = static_cast<uint8_t>(bytes_);
+  memo.unicode = unicode_;
+  memo.buf = buf_;
+  memo.buf_size = static_cast<uint8_t>(buf_size_);
+}
+
+// friso's look at the character at `start` before a second or third
+// match: it reads the character (past the end nothing is read and the state
+// stays) and goes on when the character, as the state then holds it, is a
+// Chinese character of the lexicon.  Its node, or kNone; `at` is past it.
+// Within the text the answer and the state depend on the position alone,
+// so they are kept with the position's match.
+uint32_t segmenter_t::Probe(uint32_t start, uint32_t &at) {
+  at = start;
+  auto lexicon_node = [this]() {
+    if (bytes_ == 0 || !IsCjk(unicode_)) return trie_t::kNone;
+    const uint32_t node = c_.cjk_words.Child(trie_t::kRoot, buf_, buf_size_);
+    return node != trie_t::kNone && c_.cjk_words.Entry(node) != nullptr ? node : trie_t::kNone;
+  };
+  if (start >= length_) return lexicon_node();
+  memo_t &memo = memo_[start % kMemoSlots];
+  memo_tags_t &tags = tags_[start % kMemoSlots];
+  if (tags.probe == start + 1) {
+    bytes_ = memo.probe_bytes;
+    unicode_ = memo.probe_unicode;
+    buf_ = text_ + start;
+    buf_size_ = memo.probe_size;
+    at = start + bytes_;
+    return memo.probe_node;
+  }
+  Read(at);
+  const uint32_t node = lexicon_node();
+  tags.probe = start + 1;
+  memo.probe_bytes = static_cast<uint8_t>(bytes_);
+  memo.probe_unicode = unicode_;
+  memo.probe_size = static_cast<uint8_t>(buf_size_);
+  memo.probe_node = node;
+  return node;
+}
+
+// The mmseg rules of a chunk, computed as friso computes them, in float.
+struct chunk_score_t {
+  uint32_t length = 0;
+  unsigned count = 0;
+  bool have_avl = false, have_var = false, have_mdf = false;
+  float avl = 0, var = 0, mdf = 0;
+  const entry_t *const *words = nullptr;
+
+  float Avl() {
+    if (!have_avl) {
+      avl = static_cast<float>(length) / static_cast<float>(count);
+      have_avl = true;
+    }
+    return avl;
+  }
+  float Var() {
+    if (!have_var) {
+      const float mean = Avl();
+      float sum = 0;
+      for (unsigned i = 0; i < count; ++i) {
+        const float d = static_cast<float>(words[i]->length) - mean;
+        sum += d * d;
+      }
+      var = sum / static_cast<float>(count);
+      have_var = true;
+    }
+    return var;
+  }
+  float Mdf() {
+    if (!have_mdf) {
+      float sum = 0;
+      for (unsigned i = 0; i < count; ++i) {
+        if (words[i]->length == 3 || words[i]->length == 2) sum += words[i]->log_frequency;
+      }
+      mdf = sum;
+      have_mdf = true;
+    }
+    return mdf;
+  }
+};
+
+// Whether `a` wins over `b`, the earlier chunk, by the four rules in turn:
+// friso keeps the chunks that are best by each rule, then the first.
+bool Beats(chunk_score_t &a, chunk_score_t &b) {
+  if (a.length != b.length) return a.length > b.length;
+  if (a.Avl() != b.Avl()) return a.Avl() > b.Avl();
+  if (a.Var() != b.Var()) return a.Var() < b.Var();
+  const float am = a.Mdf(), bm = b.Mdf();
+  return am > bm;
+}
+
+// friso's next_complex_cjk, for the Chinese character just read (in the
+// lexicon).  NULL when the word is a stopword to drop.
+const entry_t *segmenter_t::NextComplexCjk() {
+  const unsigned first_bytes = bytes_;
+  const uint32_t first_node = c_.cjk_words.Child(trie_t::kRoot, buf_, buf_size_);
+  const entry_t *first[kMaxLen];
+  unsigned first_count;
+  Match(idx_ - first_bytes, first_node, idx_, first, first_count);
+
+  const entry_t *chosen = first[0];
+  if (first_count > 1) {
+    idx_ -= first_bytes;
+    const entry_t *best_words[3] = {};
+    chunk_score_t best;
+    bool have_best = false;
+    const entry_t *words[3];
+    auto consider = [&](unsigned count) {
+      chunk_score_t score;
+      score.count = count;
+      score.words = words;
+      for (unsigned i = 0; i < count; ++i) score.length += words[i]->length;
+      if (have_best) {
+        best.words = best_words;
+        if (!Beats(score, best)) return;
+      }
+      for (unsigned i = 0; i < count; ++i) best_words[i] = words[i];
+      best = score;
+      best.words = best_words;
+      have_best = true;
+    };
+
+    for (unsigned x = 0; x < first_count; ++x) {
+      words[0] = first[x];
+      const uint32_t start2 = idx_ + words[0]->length;
+      uint32_t at;
+      const uint32_t node2 = Probe(start2, at);
+      if (node2 != trie_t::kNone) {
+        const entry_t *second[kMaxLen];
+        unsigned second_count;
+        Match(start2, node2, at, second, second_count);
+        for (unsigned y = 0; y < second_count; ++y) {
+          words[1] = second[y];
+          const uint32_t start3 = idx_ + words[0]->length + words[1]->length;
+          uint32_t at3;
+          const uint32_t node3 = Probe(start3, at3);
+          if (node3 != trie_t::kNone) {
+            const entry_t *third[kMaxLen];
+            unsigned third_count;
+            Match(start3, node3, at3, third, third_count);
+            for (unsigned z = 0; z < third_count; ++z) {
+              words[2] = third[z];
+              consider(3);
+            }
+          } else {
+            consider(2);
+          }
+        }
+      } else {
+        consider(1);
+      }
+    }
+    chosen = best_words[0];
+    idx_ += chosen->length;
+  }
+
+  if (s_.clr_stw && IsStopword(reinterpret_cast<const unsigned char *>(chosen->word),
+                               std::strlen(chosen->word))) {
+    return nullptr;
+  }
+  return chosen;
+}
+
+// friso's next_simple_cjk: the longest lexicon word from the character just
+// read.
+const entry_t *segmenter_t::NextSimpleCjk() {
+  uint32_t node = c_.cjk_words.Child(trie_t::kRoot, buf_, buf_size_);
+  const entry_t *chosen = c_.cjk_words.Entry(node);
+  const uint8_t first_length = chosen->length;
+  uint32_t at = idx_;
+  for (unsigned t = 1; t < s_.max_len && ReadCounted(at) != 0; ++t) {
+    if (IsBlank(unicode_) || !IsCjk(unicode_)) break;
+    if (node == trie_t::kNone) continue;
+    node = c_.cjk_words.Child(node, buf_, buf_size_);
+    if (node == trie_t::kNone) continue;
+    if (const entry_t *entry = c_.cjk_words.Entry(node)) chosen = entry;
+  }
+  idx_ += static_cast<uint32_t>(chosen->length) - first_length;
+  if (s_.clr_stw && IsStopword(reinterpret_cast<const unsigned char *>(chosen->word),
+                               std::strlen(chosen->word))) {
+    return nullptr;
+  }
+  return chosen;
+}
+
+// friso's next_basic_latin, for the character in the shared state (its
+// text, count and value as they stand): a word of letters, digits and kept
+// punctuation, with a unit, an English-punctuation word or a mixed word of
+// the lexicon.  `sb` holds a built word's text.
+void segmenter_t::NextLatin(latin_t &out, unsigned char *sb) {
+  uint32_t wlen = bytes_;  // bytes of the text taken, starting from the shared count
+  uint32_t at = idx_;
+  bool convert = false;
+  bool blank = false, mixed = false, units = true;
+  unsigned types = 1;
+  secondary_ = false;
+
+  FoldFullWidth(convert);
+  FoldUpper(convert);
+  ApplyFold(convert);
+  size_t size = buf_size_;
+  std::memcpy(sb, buf_, size);
+  latin_class_t type = LatinClass(unicode_);
+
+  while (ReadCounted(at) != 0) {
+    FoldFullWidth(convert);
+    const latin_class_t ctype = LatinClass(unicode_);
+    if (ctype == latin_class_t::kBlank) {
+      blank = true;
+      break;
+    }
+    if (ctype == latin_class_t::kPunctuation) {
+      if (bytes_ > 1) break;
+      // strchr also finds the terminator, but a character of the text is never NUL.
+      if (std::strchr(s_.kpuncs, static_cast<char>(buf_[0])) == nullptr) break;
+    }
+    if (ctype == latin_class_t::kUnknown) {
+      if (IsCjk(unicode_)) mixed = true;
+      break;
+    }
+    FoldUpper(convert);
+    ApplyFold(convert);
+    if (wlen + bytes_ >= kHitsWordLength) break;
+    std::memcpy(sb + size, buf_, buf_size_);
+    size += buf_size_;
+    wlen += bytes_;
+    idx_ += bytes_;
+    if (ctype != type) {
+      ++types;
+      type = ctype;
+    }
+  }
+
+  // Trailing English punctuation goes, unless the word with it is an
+  // English-punctuation word; '%' stays.
+  const entry_t *found = nullptr;
+  bool stripped = false;
+  while (size > 0 && sb[size - 1] != '%' && IsEnPunctuationByte(sb[size - 1])) {
+    if ((found = c_.enpun_words.FindEntry(sb, size)) != nullptr) {
+      units = false;
+      break;
+    }
+    --size;
+    --wlen;
+    --idx_;
+    if (!stripped) {
+      --types;
+      stripped = true;
+    }
+  }
+  const bool split = types > 1 && units;
+  auto built = [&]() {
+    out.word.text = sb;
+    out.word.size = size;
+    out.word.length = static_cast<uint8_t>(size);
+  };
+  // A number followed by a unit of the lexicon takes the unit.
+  auto take_unit = [&]() -> bool {
+    if (!units || !(IsNumericString(sb, size) || IsDecimalString(sb, size))) return false;
+    uint32_t unit_at = idx_;
+    if (ReadCounted(unit_at) == 0) return false;
+    if (c_.cjk_units.FindEntry(buf_, buf_size_) == nullptr) return false;
+    std::memcpy(sb + size, buf_, buf_size_);
+    size += buf_size_;
+    idx_ += bytes_;
+    return true;
+  };
+
+  if (blank || idx_ == length_) {
+    built();
+    out.secondary = secondary_ = split;
+    return;
+  }
+  if (!mixed) {
+    const bool unit = take_unit();
+    built();
+    out.secondary = secondary_ = !unit && split;
+    return;
+  }
+
+  // Followed by Chinese: a mixed word of the lexicon, up to mix_len more
+  // characters up to a blank.
+  if (size > 0) {
+    uint32_t node = c_.ecm_words.Find(sb, size);
+    uint32_t mix_at = idx_;
+    for (unsigned t = 0; t < s_.mix_len && ReadCounted(mix_at) != 0; ++t) {
+      if (IsBlank(unicode_)) break;
+      if (node == trie_t::kNone) continue;
+      node = c_.ecm_words.Child(node, buf_, buf_size_);
+      if (node == trie_t::kNone) continue;
+      if (const entry_t *entry = c_.ecm_words.Entry(node)) found = entry;
+    }
+  }
+  if (found != nullptr) {
+    idx_ += static_cast<uint32_t>(found->length) - static_cast<uint32_t>(size);
+    out.word.text = reinterpret_cast<const unsigned char *>(found->word);
+    out.word.size = std::strlen(found->word);
+    out.word.length = found->length;
+    out.secondary = false;
+    return;
+  }
+  const bool unit = take_unit();
+  built();
+  out.secondary = secondary_ = !unit && split;
+}
+
+// friso's en_second_seg: the runs of one byte class within a latin word,
+// each of at least st_minl bytes and not a dropped stopword.
+void segmenter_t::SecondarySplit(const word_t &word) {
+  const unsigned char *str = word.text;
+  const size_t end = word.length;
+  latin_class_t type = LatinClass(str[0]);
+  size_t run_start = 0, run_size = 1;
+  auto flush = [&]() {
+    if (run_size >= s_.st_minl && !(s_.clr_stw && IsStopword(str + run_start, run_size))) {
+      Emit(str + run_start, run_size, static_cast<uint8_t>(run_size));
+    }
+  };
+  for (size_t j = 1; j < end; ++j) {
+    const latin_class_t ctype = LatinClass(str[j]);
+    if (ctype == latin_class_t::kBlank) {
+      type = latin_class_t::kBlank;
+      continue;
+    }
+    if (ctype == type) {
+      ++run_size;
+    } else {
+      flush();
+      run_start = j;
+      run_size = 1;
+      type = ctype;
+    }
+  }
+  flush();
+}
+
+// A Chinese character starts the token.
+void segmenter_t::CjkToken() {
+  if (c_.cjk_words.FindEntry(buf_, buf_size_) == nullptr) {
+    Emit(buf_, buf_size_, static_cast<uint8_t>(bytes_));
+    return;
+  }
+  const uint32_t start = idx_ - bytes_;
+  const entry_t *lex = s_.simple_mode ? NextSimpleCjk() : NextComplexCjk();
+  if (lex == nullptr) return;
+  word_t word{text_ + start, lex->length, lex->length};
+
+  // A letter or digit right after it: a Chinese-English word of the lexicon,
+  // or the latin word as the next token.
+  latin_t latin;
+  unsigned char sb[kLatinCapacity];
+  bool have_latin = false;
+  if (idx_ < length_ && text_[idx_] > 0 && text_[idx_] < 0x80 &&
+      LatinClass(text_[idx_]) >= latin_class_t::kDigit &&
+      LatinClass(text_[idx_]) <= latin_class_t::kLetter) {
+    buf_ = text_ + idx_;
+    buf_size_ = 1;
+    ++idx_;
+    NextLatin(latin, sb);
+    uint32_t node = c_.cem_words.Find(word.text, word.size);
+    node = node == trie_t::kNone ? node : [&] {
+      uint32_t n = node;
+      const unsigned char *p = latin.word.text;
+      const size_t size = latin.word.size;
+      for (size_t at = 0; at < size && n != trie_t::kNone;) {
+        size_t run = LeadBytes(p[at]);
+        if (run > size - at) run = size - at;
+        n = c_.cem_words.Child(n, p + at, run);
+        at += run;
+      }
+      return n;
+    }();
+    const entry_t *cem = node == trie_t::kNone ? nullptr : c_.cem_words.Entry(node);
+    if (cem != nullptr) {
+      word.text = reinterpret_cast<const unsigned char *>(cem->word);
+      word.size = std::strlen(cem->word);
+      word.length = cem->length;
+    } else {
+      have_latin = true;
+    }
+  }
+  Emit(word);
+  if (have_latin) {
+    if (s_.en_sseg && latin.secondary) SecondarySplit(latin.word);
+    Emit(latin.word);
+  }
+}
+
+// A latin letter or digit, half or full width, starts the token.
+void segmenter_t::LatinToken() {
+  latin_t latin;
+  unsigned char sb[kLatinCapacity];
+  NextLatin(latin, sb);
+  const bool split = s_.en_sseg && latin.secondary;
+  if (s_.clr_stw && IsStopword(latin.word.text, latin.word.size)) {
+    if (split) SecondarySplit(latin.word);
+    return;
+  }
+  if (split) SecondarySplit(latin.word);
+  Emit(latin.word);
+}
+
+void segmenter_t::Run() {
+  while (idx_ < length_) {
+    if (Read(idx_) == 0) break;
+    if (IsBlank(unicode_)) continue;
+    if (IsCjk(unicode_)) {
+      CjkToken();
+    } else if (IsHalfWidth(unicode_) || IsFullWidthAlnum(unicode_)) {
+      if (IsEnPunctuation(unicode_)) {
+        if (s_.clr_stw && IsStopword(buf_, buf_size_)) continue;
+        Emit(buf_, 1, static_cast<uint8_t>(bytes_));
+      } else {
+        LatinToken();
+      }
+    } else if (IsCnPunctuation(unicode_)) {
+      if (s_.clr_stw && IsStopword(buf_, buf_size_)) continue;
+      Emit(buf_, buf_size_, static_cast<uint8_t>(bytes_));
+    } else if (s_.keep_urec) {
+      Emit(buf_, buf_size_, static_cast<uint8_t>(bytes_));
+    }
+  }
+}
+
+}  // namespace
+
+bool Covers(const char *text, size_t length) noexcept {
+  if (length == 0) return true;
+  // friso counts the text's bytes in 32 bits.
+  if (length > 0x7FFFFFFFu) return false;
+  const unsigned char last = static_cast<unsigned char>(text[length - 1]);
+  return !(last >= 0xE0 && last <= 0xEF);
+}
+
+void Segment(const compiled_t &compiled, const char *text, size_t length, sink_t &sink) {
+  segmenter_t(compiled, text, length, sink).Run();
+}
+
+}  // namespace kavri_fast
