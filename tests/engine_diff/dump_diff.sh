@@ -8,7 +8,7 @@
 #                FAST_CONF_DIR FILE...
 #
 # --full: segment_dump's; --check-engines: fail unless the library names the
-# engines friso and fast (where it names them).
+# engines friso and fast.
 set -uo pipefail
 [ $# -ge 5 ] || { echo "usage: $0 WORK_DIR SEGMENT_DUMP [--full] [--check-engines] FRISO_CONF FAST_CONF FILE..." >&2; exit 2; }
 work="$1"

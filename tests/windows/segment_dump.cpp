@@ -15,8 +15,7 @@
 // its length, its part-of-speech byte and (frequencies) its count, whether a
 // terminator follows it, and the record's count, maximum and sum.
 //
-// --engine fails the run unless kavri_cwseg_engine_name names NAME, where the
-// library's header declares that call (KAVRI_DUMP_CHECKS_ENGINE).
+// --engine fails the run unless kavri_cwseg_engine_name names NAME.
 //
 // OUT is written in binary mode, so that the dump is the same bytes on every
 // platform.  Exit status 0 when the dump was written, 1 otherwise.
@@ -107,10 +106,8 @@ bool ReadFile(const std::string &path, std::string &bytes) {
 
 }  // namespace
 
-// Whether the handle's engine is the one named; true where the library
-// names none.
+// Whether the handle's engine is the one named.
 bool EngineIs(const kavri_cwseg_handle_t *handle, const std::string &expected) {
-#if defined(KAVRI_DUMP_CHECKS_ENGINE)
   const char *name = nullptr;
   if (kavri_cwseg_engine_name(handle, &name) == 0 && name != nullptr && expected == name) {
     return true;
@@ -118,12 +115,6 @@ bool EngineIs(const kavri_cwseg_handle_t *handle, const std::string &expected) {
   std::fprintf(stderr, "segment_dump: the engine is \"%s\", not \"%s\"\n",
                name == nullptr ? "(none)" : name, expected.c_str());
   return false;
-#else
-  (void)handle;
-  std::fprintf(stderr, "segment_dump: the library names no engine; \"%s\" not checked\n",
-               expected.c_str());
-  return true;
-#endif
 }
 
 int main(int argc, char **argv) {
