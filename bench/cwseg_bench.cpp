@@ -1,4 +1,5 @@
-// Cost of the segmenter over friso alone, on one text split into lines.
+// Cost of the segmenter over friso alone, and the fast engine beside it, on
+// one text split into lines.
 //
 //   cwseg_bench [benchmark flags] [utf8-file]
 //
@@ -6,13 +7,21 @@
 // do the same work:
 //   bare_friso            friso alone: new task, set text, next_token loop,
 //                         free task (the baseline);
-//   engine/...            the engine's RawSegmenting and Segmenting, with the
-//                         caller's release of the words;
-//   api/...               every exported segmentation call through
-//                         libkavri_cwseg.so, with its release call; UCS-2
-//                         calls get the lines converted to UTF-16 beforehand;
-//   mt/...                the bare loop and the two UTF-8 calls on 1, 2, 4, ...
-//                         threads, each thread doing whole passes.
+//   engine/ENGINE/...     the algorithm's RawSegmenting and Segmenting, with
+//                         the caller's release of the words; ENGINE is friso
+//                         (the friso algorithm object) or fast (the fast
+//                         algorithm compiled from the same friso instance);
+//   api/ENGINE/...        every exported segmentation call through
+//                         libkavri_cwseg.so, with its release call, on a
+//                         configuration that selects ENGINE (the default one
+//                         with kavri.engine set, conf/CMakeLists.txt); a
+//                         process holds one engine per library, so the fast
+//                         one is a copy of the library loaded from another
+//                         path; UCS-2 calls get the lines converted to UTF-16
+//                         beforehand;
+//   mt/...                the bare loop and the two UTF-8 calls of each
+//                         engine on 1, 2, 4, ... threads, each thread doing
+//                         whole passes.
 // Bytes count the lines' UTF-8 bytes, items the words that come back.
 //
 // On a shared machine two benchmarks run a minute apart see different loads,
@@ -20,8 +29,13 @@
 // call, alternating which goes first, and time each with the thread's CPU
 // clock.  Their time is that of their own call alone; their counter vs_bare
 // is their time over the bare loop's on the same lines in the same seconds.
+// The fast engine's rows are not paired: line by line beside friso, each
+// evicts the other's tables from the caches, which halves the fast engine's
+// speed.  They run whole passes, as bare_friso does, and their speed-up is
+// their best rate over bare_friso's best in the same run (the repetitions of
+// all benchmarks interleaved at random, so that both meet the same loads).
 // After the run a table gives vs_bare (the median over repetitions) and the
-// thread scaling, next to their goals.
+// fast engine's speed-up; then the thread scaling; each next to its goal.
 //
 // The bare loop gets each line exactly as it stands.  The exported calls
 // first normalise it (drop line breaks and blanks that separate nothing);
@@ -36,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -45,6 +60,7 @@
 #include <utility>
 #include <vector>
 
+#include "fast/kavri_cwseg_fast.h"
 #include "kavri_cscvt.h"
 #include "kavri_cwseg.h"
 #include "kavri_cwseg_algimpl.h"
@@ -56,9 +72,9 @@ namespace {
 // ---------------------------------------------------------------------------
 
 struct corpus_t {
-  std::vector<std::string> lines;          // UTF-8, no line breaks, none empty
+  std::vector<std::string> lines;           // UTF-8, no line breaks, none empty
   std::vector<std::vector<uint16_t>> ucs2;  // the same lines in UTF-16
-  int64_t bytes = 0;                         // UTF-8 bytes of one pass
+  int64_t bytes = 0;                        // UTF-8 bytes of one pass
 };
 
 bool LoadCorpus(const std::string &path, corpus_t &corpus) {
@@ -86,12 +102,16 @@ bool LoadCorpus(const std::string &path, corpus_t &corpus) {
 const corpus_t *g_corpus = nullptr;
 
 // ---------------------------------------------------------------------------
-// friso alone and the engine, from the static copy of the library
+// friso alone and the two algorithms, from the static copy of the library
 // ---------------------------------------------------------------------------
 
-const kavri_cwseg_algimpl_mgr_t *g_mgr = nullptr;
 const kavri_friso_init_t *g_friso = nullptr;
+const kavri_cwseg_algimpl_friso_t g_friso_algorithm;
+const kavri_cwseg_algimpl_interface_t *g_algorithms[2] = {&g_friso_algorithm, nullptr};
 const kavri_cwseg_options_t kAllOff{0, 0, 0};
+
+// The engines side by side: their index in g_algorithms and g_api.
+enum engine_t : int { kFriso = 0, kFast = 1 };
 
 // Each benchmark's work on line i of the corpus; returns the words it made.
 using work_t = int64_t (*)(size_t line);
@@ -110,17 +130,21 @@ int64_t BareFriso(size_t i) {
   return words;
 }
 
+template <int Engine>
 int64_t EngineRaw(size_t i) {
   const std::string &line = g_corpus->lines[i];
-  kavri_cwseg_token_seq_ptr sequence = g_mgr->RawSegmenting(&kAllOff, line.c_str(), line.size());
+  kavri_cwseg_token_seq_ptr sequence =
+      g_algorithms[Engine]->RawSegmenting(g_friso, &kAllOff, line.c_str(), line.size());
   if (!sequence) return 0;
   for (const kavri_cwseg_token_t &token : *sequence) std::free(token.word);
   return static_cast<int64_t>(sequence->size());
 }
 
+template <int Engine>
 int64_t EngineFrequencies(size_t i) {
   const std::string &line = g_corpus->lines[i];
-  kavri_cwseg_freq_map_ptr map = g_mgr->Segmenting(&kAllOff, line.c_str(), line.size());
+  kavri_cwseg_freq_map_ptr map =
+      g_algorithms[Engine]->Segmenting(g_friso, &kAllOff, line.c_str(), line.size());
   int64_t words = 0;
   for (const auto &[token, count] : *map) {
     std::free(token.word);
@@ -131,7 +155,7 @@ int64_t EngineFrequencies(size_t i) {
 
 // ---------------------------------------------------------------------------
 // The exported calls, as a host reaches them: libkavri_cwseg.so loaded at
-// run time.  It holds an engine of its own.
+// run time, once for each engine, each copy with an engine of its own.
 // ---------------------------------------------------------------------------
 
 struct api_t {
@@ -152,39 +176,68 @@ struct api_t {
   decltype(&kavri_cwseg_recycle_utf8) recycle_utf8;
 };
 
-api_t g_api{};
-kavri_cwseg_handle_t *g_handle = nullptr;
+api_t g_api[2]{};
+kavri_cwseg_handle_t *g_handle[2] = {nullptr, nullptr};
 
 template <class F>
-bool Bind(void *library, const char *name, F &function) {
+bool Bind(void *library, const char *path, const char *name, F &function) {
   function = reinterpret_cast<F>(dlsym(library, name));
-  if (function == nullptr) std::fprintf(stderr, "%s: %s is not exported\n", KAVRI_CWSEG_SO, name);
+  if (function == nullptr) std::fprintf(stderr, "%s: %s is not exported\n", path, name);
   return function != nullptr;
 }
 
-bool LoadApi() {
-  void *library = dlopen(KAVRI_CWSEG_SO, RTLD_NOW | RTLD_LOCAL);  // kept until exit
+// Loads the library at `path` (kept until exit) into g_api[engine] and opens
+// a handle on `conf_dir`.
+bool LoadApi(int engine, const char *path, const char *conf_dir) {
+  void *library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     std::fprintf(stderr, "%s\n", dlerror());
     return false;
   }
-  api_t &a = g_api;
+  api_t &a = g_api[engine];
   const bool bound =
-      Bind(library, "kavri_cwseg_init", a.init) && Bind(library, "kavri_cwseg_destroy", a.destroy) &&
-      Bind(library, "kavri_cwseg_seg_ucs2_raw", a.seg_ucs2_raw) &&
-      Bind(library, "kavri_cwseg_seg_ucs2_to_utf8_raw", a.seg_ucs2_to_utf8_raw) &&
-      Bind(library, "kavri_cwseg_seg_utf8_raw", a.seg_utf8_raw) &&
-      Bind(library, "kavri_cwseg_seg_utf8_2_ucs2_raw", a.seg_utf8_2_ucs2_raw) &&
-      Bind(library, "kavri_cwseg_recycle_raw", a.recycle_raw) &&
-      Bind(library, "kavri_cwseg_recycle_utf8_raw", a.recycle_utf8_raw) &&
-      Bind(library, "kavri_cwseg_seg", a.seg) && Bind(library, "kavri_cwseg_seg_ucs2", a.seg_ucs2) &&
-      Bind(library, "kavri_cwseg_seg_ucs2_to_utf8", a.seg_ucs2_to_utf8) &&
-      Bind(library, "kavri_cwseg_seg_utf8", a.seg_utf8) &&
-      Bind(library, "kavri_cwseg_seg_utf8_2_ucs2", a.seg_utf8_2_ucs2) &&
-      Bind(library, "kavri_cwseg_recycle", a.recycle) &&
-      Bind(library, "kavri_cwseg_recycle_utf8", a.recycle_utf8);
-  return bound && a.init(KAVRI_CONF_DIR, nullptr, &g_handle) == 0;
+      Bind(library, path, "kavri_cwseg_init", a.init) &&
+      Bind(library, path, "kavri_cwseg_destroy", a.destroy) &&
+      Bind(library, path, "kavri_cwseg_seg_ucs2_raw", a.seg_ucs2_raw) &&
+      Bind(library, path, "kavri_cwseg_seg_ucs2_to_utf8_raw", a.seg_ucs2_to_utf8_raw) &&
+      Bind(library, path, "kavri_cwseg_seg_utf8_raw", a.seg_utf8_raw) &&
+      Bind(library, path, "kavri_cwseg_seg_utf8_2_ucs2_raw", a.seg_utf8_2_ucs2_raw) &&
+      Bind(library, path, "kavri_cwseg_recycle_raw", a.recycle_raw) &&
+      Bind(library, path, "kavri_cwseg_recycle_utf8_raw", a.recycle_utf8_raw) &&
+      Bind(library, path, "kavri_cwseg_seg", a.seg) &&
+      Bind(library, path, "kavri_cwseg_seg_ucs2", a.seg_ucs2) &&
+      Bind(library, path, "kavri_cwseg_seg_ucs2_to_utf8", a.seg_ucs2_to_utf8) &&
+      Bind(library, path, "kavri_cwseg_seg_utf8", a.seg_utf8) &&
+      Bind(library, path, "kavri_cwseg_seg_utf8_2_ucs2", a.seg_utf8_2_ucs2) &&
+      Bind(library, path, "kavri_cwseg_recycle", a.recycle) &&
+      Bind(library, path, "kavri_cwseg_recycle_utf8", a.recycle_utf8);
+  if (bound && a.init(conf_dir, nullptr, &g_handle[engine]) == 0) return true;
+  std::fprintf(stderr, "%s: cannot load %sfriso.ini\n", path, conf_dir);
+  return false;
 }
+
+// A copy of the library under a path of its own, so that dlopen loads it a
+// second time; removed when the process ends.
+class library_copy_t {
+ public:
+  bool Make(const char *original) {
+    char pattern[] = "/tmp/kavri-cwseg-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return false;
+    dir_ = pattern;
+    path_ = dir_ + "/libkavri_cwseg.so";
+    std::error_code ec;
+    return std::filesystem::copy_file(original, path_, ec);
+  }
+  ~library_copy_t() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  const char *Path() const { return path_.c_str(); }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
 
 using utf8_line_t = std::string;
 using ucs2_line_t = std::vector<uint16_t>;
@@ -200,26 +253,30 @@ const ucs2_line_t &Line<ucs2_line_t>(size_t i) {
   return g_corpus->ucs2[i];
 }
 
-// One raw call on line i and its release; the words that came back.  Text
-// says which form of the line the call takes.
-template <auto Call, auto Release, class Text>
+// One raw call of the engine's library on line i and its release; the words
+// that came back.  Text says which form of the line the call takes.
+template <int Engine, auto Call, auto Release, class Text>
 int64_t RawCall(size_t i) {
   const Text &text = Line<Text>(i);
+  const api_t &api = g_api[Engine];
   kavri_cwseg_rawword_t *items = nullptr;
   uint64_t count = 0;
-  if ((g_api.*Call)(g_handle, &kAllOff, text.data(), text.size(), &items, &count) != 0) return 0;
-  (g_api.*Release)(&items, count);
+  if ((api.*Call)(g_handle[Engine], &kAllOff, text.data(), text.size(), &items, &count) != 0) {
+    return 0;
+  }
+  (api.*Release)(&items, count);
   return static_cast<int64_t>(count);
 }
 
 // One word-frequency call and its release; the words counted.
-template <auto Call, auto Release, class Text>
+template <int Engine, auto Call, auto Release, class Text>
 int64_t FrequencyCall(size_t i) {
   const Text &text = Line<Text>(i);
+  const api_t &api = g_api[Engine];
   kavri_cwseg_wordfreq_list_t *list = nullptr;
-  if ((g_api.*Call)(g_handle, &kAllOff, text.data(), text.size(), &list) != 0) return 0;
+  if ((api.*Call)(g_handle[Engine], &kAllOff, text.data(), text.size(), &list) != 0) return 0;
   const int64_t words = list->sum_freq;
-  (g_api.*Release)(&list);
+  (api.*Release)(&list);
   return words;
 }
 
@@ -255,11 +312,15 @@ void RunPaired(benchmark::State &state, work_t work) {
     for (size_t i = 0; i < lines; ++i) {
       const bool bare_first = (i & 1) == 0;
       const double t0 = ThreadSeconds();
-      if (bare_first) benchmark::DoNotOptimize(BareFriso(i));
-      else words += work(i);
+      if (bare_first)
+        benchmark::DoNotOptimize(BareFriso(i));
+      else
+        words += work(i);
       const double t1 = ThreadSeconds();
-      if (bare_first) words += work(i);
-      else benchmark::DoNotOptimize(BareFriso(i));
+      if (bare_first)
+        words += work(i);
+      else
+        benchmark::DoNotOptimize(BareFriso(i));
       const double t2 = ThreadSeconds();
       own += bare_first ? t2 - t1 : t1 - t0;
       bare_total += bare_first ? t1 - t0 : t2 - t1;
@@ -272,52 +333,91 @@ void RunPaired(benchmark::State &state, work_t work) {
   state.counters["vs_bare"] = bare_total > 0 ? own_total / bare_total : 0;
 }
 
-// What a benchmark's ratio to the bare loop is held to.
-enum class goal_t { none, engine, utf8_call, ucs2_call };
-
+// What a benchmark is held to, against the bare loop on the same lines:
+// friso's own layers at most `most_vs_bare` its time, the fast engine at
+// least `least_speedup` times its speed (0: shown without a goal).
 struct bench_t {
   const char *name;
-  goal_t goal;
+  int engine;  // kFriso or kFast: the fast ones run only when it compiled
+  double most_vs_bare;
+  double least_speedup;
   work_t work;
+  bool paired() const { return most_vs_bare != 0; }
 };
+
+constexpr double kEngineGoal = 1.05;
+constexpr double kUtf8Goal = 1.05;
+constexpr double kUcs2Goal = 1.10;
+constexpr double kFastGoal = 6.0;
+constexpr double kNoGoal = 0;
+
+template <int Engine>
+constexpr work_t kUtf8Raw =
+    RawCall<Engine, &api_t::seg_utf8_raw, &api_t::recycle_utf8_raw, utf8_line_t>;
+template <int Engine>
+constexpr work_t kUtf8Frequencies =
+    FrequencyCall<Engine, &api_t::seg_utf8, &api_t::recycle_utf8, utf8_line_t>;
 
 const bench_t kBenches[] = {
-    {"bare_friso", goal_t::none, BareFriso},
-    {"engine/RawSegmenting", goal_t::engine, EngineRaw},
-    {"engine/Segmenting", goal_t::engine, EngineFrequencies},
-    {"api/kavri_cwseg_seg_utf8_raw", goal_t::utf8_call,
-     RawCall<&api_t::seg_utf8_raw, &api_t::recycle_utf8_raw, utf8_line_t>},
-    {"api/kavri_cwseg_seg_utf8_2_ucs2_raw", goal_t::utf8_call,
-     RawCall<&api_t::seg_utf8_2_ucs2_raw, &api_t::recycle_raw, utf8_line_t>},
-    {"api/kavri_cwseg_seg_utf8", goal_t::utf8_call,
-     FrequencyCall<&api_t::seg_utf8, &api_t::recycle_utf8, utf8_line_t>},
-    {"api/kavri_cwseg_seg_utf8_2_ucs2", goal_t::utf8_call,
-     FrequencyCall<&api_t::seg_utf8_2_ucs2, &api_t::recycle, utf8_line_t>},
-    {"api/kavri_cwseg_seg_ucs2_raw", goal_t::ucs2_call,
-     RawCall<&api_t::seg_ucs2_raw, &api_t::recycle_raw, ucs2_line_t>},
-    {"api/kavri_cwseg_seg_ucs2_to_utf8_raw", goal_t::ucs2_call,
-     RawCall<&api_t::seg_ucs2_to_utf8_raw, &api_t::recycle_utf8_raw, ucs2_line_t>},
-    {"api/kavri_cwseg_seg", goal_t::ucs2_call,
-     FrequencyCall<&api_t::seg, &api_t::recycle, ucs2_line_t>},
-    {"api/kavri_cwseg_seg_ucs2", goal_t::ucs2_call,
-     FrequencyCall<&api_t::seg_ucs2, &api_t::recycle, ucs2_line_t>},
-    {"api/kavri_cwseg_seg_ucs2_to_utf8", goal_t::ucs2_call,
-     FrequencyCall<&api_t::seg_ucs2_to_utf8, &api_t::recycle_utf8, ucs2_line_t>},
+    {"bare_friso", kFriso, kNoGoal, kNoGoal, BareFriso},
+    {"engine/friso/RawSegmenting", kFriso, kEngineGoal, kNoGoal, EngineRaw<kFriso>},
+    {"engine/friso/Segmenting", kFriso, kEngineGoal, kNoGoal, EngineFrequencies<kFriso>},
+    {"engine/fast/RawSegmenting", kFast, kNoGoal, kFastGoal, EngineRaw<kFast>},
+    {"engine/fast/Segmenting", kFast, kNoGoal, kNoGoal, EngineFrequencies<kFast>},
+    {"api/friso/kavri_cwseg_seg_utf8_raw", kFriso, kUtf8Goal, kNoGoal,
+     RawCall<kFriso, &api_t::seg_utf8_raw, &api_t::recycle_utf8_raw, utf8_line_t>},
+    {"api/friso/kavri_cwseg_seg_utf8_2_ucs2_raw", kFriso, kUtf8Goal, kNoGoal,
+     RawCall<kFriso, &api_t::seg_utf8_2_ucs2_raw, &api_t::recycle_raw, utf8_line_t>},
+    {"api/friso/kavri_cwseg_seg_utf8", kFriso, kUtf8Goal, kNoGoal,
+     FrequencyCall<kFriso, &api_t::seg_utf8, &api_t::recycle_utf8, utf8_line_t>},
+    {"api/friso/kavri_cwseg_seg_utf8_2_ucs2", kFriso, kUtf8Goal, kNoGoal,
+     FrequencyCall<kFriso, &api_t::seg_utf8_2_ucs2, &api_t::recycle, utf8_line_t>},
+    {"api/friso/kavri_cwseg_seg_ucs2_raw", kFriso, kUcs2Goal, kNoGoal,
+     RawCall<kFriso, &api_t::seg_ucs2_raw, &api_t::recycle_raw, ucs2_line_t>},
+    {"api/friso/kavri_cwseg_seg_ucs2_to_utf8_raw", kFriso, kUcs2Goal, kNoGoal,
+     RawCall<kFriso, &api_t::seg_ucs2_to_utf8_raw, &api_t::recycle_utf8_raw, ucs2_line_t>},
+    {"api/friso/kavri_cwseg_seg", kFriso, kUcs2Goal, kNoGoal,
+     FrequencyCall<kFriso, &api_t::seg, &api_t::recycle, ucs2_line_t>},
+    {"api/friso/kavri_cwseg_seg_ucs2", kFriso, kUcs2Goal, kNoGoal,
+     FrequencyCall<kFriso, &api_t::seg_ucs2, &api_t::recycle, ucs2_line_t>},
+    {"api/friso/kavri_cwseg_seg_ucs2_to_utf8", kFriso, kUcs2Goal, kNoGoal,
+     FrequencyCall<kFriso, &api_t::seg_ucs2_to_utf8, &api_t::recycle_utf8, ucs2_line_t>},
+    {"api/fast/kavri_cwseg_seg_utf8_raw", kFast, kNoGoal, kFastGoal,
+     RawCall<kFast, &api_t::seg_utf8_raw, &api_t::recycle_utf8_raw, utf8_line_t>},
+    {"api/fast/kavri_cwseg_seg_utf8_2_ucs2_raw", kFast, kNoGoal, kNoGoal,
+     RawCall<kFast, &api_t::seg_utf8_2_ucs2_raw, &api_t::recycle_raw, utf8_line_t>},
+    {"api/fast/kavri_cwseg_seg_utf8", kFast, kNoGoal, kNoGoal,
+     FrequencyCall<kFast, &api_t::seg_utf8, &api_t::recycle_utf8, utf8_line_t>},
+    {"api/fast/kavri_cwseg_seg_utf8_2_ucs2", kFast, kNoGoal, kNoGoal,
+     FrequencyCall<kFast, &api_t::seg_utf8_2_ucs2, &api_t::recycle, utf8_line_t>},
+    {"api/fast/kavri_cwseg_seg_ucs2_raw", kFast, kNoGoal, kNoGoal,
+     RawCall<kFast, &api_t::seg_ucs2_raw, &api_t::recycle_raw, ucs2_line_t>},
+    {"api/fast/kavri_cwseg_seg_ucs2_to_utf8_raw", kFast, kNoGoal, kNoGoal,
+     RawCall<kFast, &api_t::seg_ucs2_to_utf8_raw, &api_t::recycle_utf8_raw, ucs2_line_t>},
+    {"api/fast/kavri_cwseg_seg", kFast, kNoGoal, kNoGoal,
+     FrequencyCall<kFast, &api_t::seg, &api_t::recycle, ucs2_line_t>},
+    {"api/fast/kavri_cwseg_seg_ucs2", kFast, kNoGoal, kNoGoal,
+     FrequencyCall<kFast, &api_t::seg_ucs2, &api_t::recycle, ucs2_line_t>},
+    {"api/fast/kavri_cwseg_seg_ucs2_to_utf8", kFast, kNoGoal, kNoGoal,
+     FrequencyCall<kFast, &api_t::seg_ucs2_to_utf8, &api_t::recycle_utf8, ucs2_line_t>},
 };
-
-constexpr work_t kUtf8Raw = RawCall<&api_t::seg_utf8_raw, &api_t::recycle_utf8_raw, utf8_line_t>;
 
 // Run on 1, 2, 4, ... threads up to the machine's.
 const bench_t kThreadBenches[] = {
-    {"mt/bare_friso", goal_t::none, BareFriso},
-    {"mt/kavri_cwseg_seg_utf8_raw", goal_t::utf8_call, kUtf8Raw},
-    {"mt/kavri_cwseg_seg_utf8", goal_t::utf8_call,
-     FrequencyCall<&api_t::seg_utf8, &api_t::recycle_utf8, utf8_line_t>},
+    {"mt/bare_friso", kFriso, kNoGoal, kNoGoal, BareFriso},
+    {"mt/friso/kavri_cwseg_seg_utf8_raw", kFriso, kNoGoal, kNoGoal, kUtf8Raw<kFriso>},
+    {"mt/friso/kavri_cwseg_seg_utf8", kFriso, kNoGoal, kNoGoal, kUtf8Frequencies<kFriso>},
+    {"mt/fast/RawSegmenting", kFast, kNoGoal, kNoGoal, EngineRaw<kFast>},
+    {"mt/fast/kavri_cwseg_seg_utf8_raw", kFast, kNoGoal, kNoGoal, kUtf8Raw<kFast>},
+    {"mt/fast/kavri_cwseg_seg_utf8", kFast, kNoGoal, kNoGoal, kUtf8Frequencies<kFast>},
 };
+
+bool Runs(const bench_t &bench) { return bench.engine == kFriso || g_algorithms[kFast] != nullptr; }
 
 void RegisterAll() {
   for (const bench_t &bench : kBenches) {
-    if (bench.goal == goal_t::none) {
+    if (!Runs(bench)) continue;
+    if (!bench.paired()) {
       benchmark::RegisterBenchmark(bench.name, RunPasses, bench.work)
           ->Unit(benchmark::kMillisecond);
     } else {
@@ -328,6 +428,7 @@ void RegisterAll() {
   }
   const int most = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (const bench_t &bench : kThreadBenches) {
+    if (!Runs(bench)) continue;
     benchmark::RegisterBenchmark(bench.name, RunPasses, bench.work)
         ->ThreadRange(1, most)
         ->UseRealTime()
@@ -391,42 +492,49 @@ class collecting_reporter_t : public benchmark::ConsoleReporter {
   std::map<std::pair<std::string, int64_t>, result_t> results_;
 };
 
-double GoalOf(goal_t goal) {
-  switch (goal) {
-    case goal_t::engine: return 1.05;
-    case goal_t::utf8_call: return 1.05;
-    case goal_t::ucs2_call: return 1.10;
-    case goal_t::none: break;
-  }
-  return 0;
-}
-
 constexpr double kScalingGoal = 0.85;
 
 void PrintRatios(const collecting_reporter_t &results) {
   const double bare = results.Rate("bare_friso", 1);
-  std::printf("\nTime per byte over the bare friso loop, one thread (MB = 10^6 bytes)\n"
-              "  paired: median vs_bare; best/best: bare_friso's best run over this one's\n");
-  std::printf("%-40s %10s %8s %10s %8s\n", "benchmark", "MB/s", "paired", "best/best", "goal");
+  std::printf(
+      "\nTime per byte over the bare friso loop, one thread (MB = 10^6 bytes)\n"
+      "  paired: median vs_bare; best/best: bare_friso's best run over this one's;\n"
+      "  speed-up: 1 / best/best, the fast engine's goal (its rows are not paired)\n");
+  std::printf("%-44s %10s %8s %10s %9s %8s\n", "benchmark", "MB/s", "paired", "best/best",
+              "speed-up", "goal");
   for (const bench_t &bench : kBenches) {
     const double rate = results.Rate(bench.name, 1);
     if (rate == 0) continue;
-    if (bench.goal == goal_t::none) {
-      std::printf("%-40s %10.3f %8s\n", bench.name, rate / 1e6, "1.000");
+    if (std::strcmp(bench.name, "bare_friso") == 0) {
+      std::printf("%-44s %10.3f %8s %10s %9s\n", bench.name, rate / 1e6, "1.000", "1.000", "1.00");
       continue;
     }
-    const double paired = results.PairedRatio(bench.name);
-    const double goal = GoalOf(bench.goal);
+    char paired[16] = "-";
+    const double ratio = results.PairedRatio(bench.name);
+    if (bench.paired()) std::snprintf(paired, sizeof paired, "%.3f", ratio);
     char unpaired[16] = "-";
-    if (bare != 0) std::snprintf(unpaired, sizeof unpaired, "%.3f", bare / rate);
-    std::printf("%-40s %10.3f %8.3f %10s  <= %.2f %s\n", bench.name, rate / 1e6, paired,
-                unpaired, goal, paired <= goal ? "met" : "MISSED");
+    char speedup[16] = "-";
+    if (bare != 0) {
+      std::snprintf(unpaired, sizeof unpaired, "%.3f", bare / rate);
+      std::snprintf(speedup, sizeof speedup, "%.2f", rate / bare);
+    }
+    char goal[40] = "";
+    if (bench.most_vs_bare != 0) {
+      std::snprintf(goal, sizeof goal, "paired <= %.2f %s", bench.most_vs_bare,
+                    ratio <= bench.most_vs_bare ? "met" : "MISSED");
+    } else if (bench.least_speedup != 0 && bare != 0) {
+      std::snprintf(goal, sizeof goal, "speed-up >= %.1f %s", bench.least_speedup,
+                    rate / bare >= bench.least_speedup ? "met" : "MISSED");
+    }
+    std::printf("%-44s %10.3f %8s %10s %9s  %s\n", bench.name, rate / 1e6, paired, unpaired,
+                speedup, goal);
   }
 
-  std::printf("\nThread scaling (wall time, best run): throughput at N / (N x throughput at 1);"
-              " last column: time per byte over the bare loop at N\n");
-  std::printf("%-40s %7s %10s %10s %12s\n", "benchmark", "threads", "MB/s", "scaling",
-              "vs bare at N");
+  std::printf(
+      "\nThread scaling (wall time, best run): throughput at N / (N x throughput at 1);"
+      " last columns: time per byte over the bare loop at N, and its inverse\n");
+  std::printf("%-44s %7s %10s %10s %12s %9s\n", "benchmark", "threads", "MB/s", "scaling",
+              "vs bare at N", "speed-up");
   for (const bench_t &bench : kThreadBenches) {
     const double one = results.Rate(bench.name, 1);
     for (int64_t n : results.Threads(bench.name)) {
@@ -434,9 +542,13 @@ void PrintRatios(const collecting_reporter_t &results) {
       const double scaling = one == 0 ? 0 : rate / (static_cast<double>(n) * one);
       const double bare_n = results.Rate("mt/bare_friso", n);
       char versus[16] = "-";
-      if (bare_n != 0) std::snprintf(versus, sizeof versus, "%.3f", bare_n / rate);
-      std::printf("%-40s %7lld %10.3f %10.3f %12s  goal >= %.2f %s\n", bench.name,
-                  static_cast<long long>(n), rate / 1e6, scaling, versus, kScalingGoal,
+      char speedup[16] = "-";
+      if (bare_n != 0 && rate != 0) {
+        std::snprintf(versus, sizeof versus, "%.3f", bare_n / rate);
+        std::snprintf(speedup, sizeof speedup, "%.2f", rate / bare_n);
+      }
+      std::printf("%-44s %7lld %10.3f %10.3f %12s %9s  goal >= %.2f %s\n", bench.name,
+                  static_cast<long long>(n), rate / 1e6, scaling, versus, speedup, kScalingGoal,
                   scaling >= kScalingGoal ? "met" : "MISSED");
     }
   }
@@ -447,11 +559,12 @@ void PrintRatios(const collecting_reporter_t &results) {
 void ReportNormalisationDifferences() {
   size_t differing = 0;
   for (size_t i = 0; i < g_corpus->lines.size(); ++i) {
-    if (BareFriso(i) != kUtf8Raw(i)) ++differing;
+    if (BareFriso(i) != kUtf8Raw<kFriso>(i)) ++differing;
   }
-  std::printf("lines: %zu, UTF-8 bytes per pass: %lld, lines whose word count the "
-              "normalisation changes: %zu\n",
-              g_corpus->lines.size(), static_cast<long long>(g_corpus->bytes), differing);
+  std::printf(
+      "lines: %zu, UTF-8 bytes per pass: %lld, lines whose word count the "
+      "normalisation changes: %zu\n",
+      g_corpus->lines.size(), static_cast<long long>(g_corpus->bytes), differing);
 }
 
 bool HasFlag(int argc, char **argv, const char *prefix) {
@@ -492,20 +605,32 @@ int main(int argc, char **argv) {
   }
   g_corpus = &corpus;
 
-  g_mgr = kavri_singleton_t<kavri_cwseg_algimpl_mgr_t>::GetInstance(KAVRI_CONF_DIR);
-  if (g_mgr == nullptr || !g_mgr->IsReady()) {
-    std::fprintf(stderr, "engine not ready with %s\n", KAVRI_CONF_DIR);
+  g_friso = kavri_singleton_t<kavri_friso_init_t>::GetInstance(KAVRI_CONF_DIR);
+  if (g_friso == nullptr || !g_friso->IsReady()) {
+    std::fprintf(stderr, "cannot load %sfriso.ini\n", KAVRI_CONF_DIR);
     return 1;
   }
-  g_friso = kavri_singleton_t<kavri_friso_init_t>::GetInstance(nullptr);
-  if (!LoadApi()) return 1;
+  const std::unique_ptr<kavri_cwseg_algimpl_fast_t> fast =
+      kavri_cwseg_algimpl_fast_t::Compile(*g_friso);
+  g_algorithms[kFast] = fast.get();
+  if (!fast)
+    std::printf("the fast engine leaves %sfriso.ini to friso: not measured\n", KAVRI_CONF_DIR);
+  library_copy_t fast_library;
+  if (!fast_library.Make(KAVRI_CWSEG_SO)) {
+    std::fprintf(stderr, "cannot copy %s to a directory of its own\n", KAVRI_CWSEG_SO);
+    return 1;
+  }
+  if (!LoadApi(kFriso, KAVRI_CWSEG_SO, KAVRI_CONF_FRISO_DIR) ||
+      !LoadApi(kFast, fast_library.Path(), KAVRI_CONF_FAST_DIR)) {
+    return 1;
+  }
 
   ReportNormalisationDifferences();
   RegisterAll();
   collecting_reporter_t reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter);
-  g_api.destroy(&g_handle);
+  for (int engine : {kFriso, kFast}) g_api[engine].destroy(&g_handle[engine]);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds (installing what is missing) and runs the benchmark suite over one
-# UTF-8 file: friso alone beside the engine and every exported call, as
-# ratios, with thread scaling; then the normaliser and the converter.
+# UTF-8 file: friso alone beside both engines and every exported call, as
+# ratios, with thread scaling; then the normaliser and the converter; then
+# each engine's start-up and resident memory; and, when Node and npm are
+# there, jieba-rs beside cwseg on one core over the file repeated to 32 MB
+# (bench/jieba_peer_bench.py; skipped otherwise).
 #   usage: scripts/bench.sh [FILE] [google-benchmark flags...]
 #   FILE defaults to the news corpus, ../shared/corpus/news-msr.utf8 beside
 #   the checkout, where there is one; any UTF-8 file will do (the tests'
@@ -21,3 +24,8 @@ for bench in cwseg_bench normalizer_bench charconv_bench; do
   echo "=== $bench"
   "$build/bench/$bench" "$file" "$@"
 done
+echo "=== engine_startup"
+"$build/bench/engine_startup"
+echo "=== jieba_peer_bench (optional)"
+/usr/bin/python3 "$root/bench/jieba_peer_bench.py" --build "$build" --size 32 "$file" ||
+  echo "bench.sh: jieba_peer_bench failed; no peer figures"

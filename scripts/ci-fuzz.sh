@@ -19,7 +19,7 @@
 #   FUZZ_TARGETS   targets to run, separated by spaces (default all)
 #
 # Time on 4 cores: about 1 minute to build, then FUZZ_SECONDS per target
-# (3 targets: about 4 minutes in all).
+# (4 targets: about 5 minutes in all).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
@@ -34,7 +34,7 @@ corpus="${FUZZ_CORPUS:-}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKAVRI_BUILD_FUZZ=ON -DKAVRI_BUILD_TESTS=OFF -DKAVRI_BUILD_BENCH=OFF -DKAVRI_BUILD_CLI=OFF \
   >/dev/null
-all_targets=(segment_fuzz)
+all_targets=(segment_fuzz engine_diff_fuzz)
 [ -f "$root/fuzz/charconv_fuzz.cpp" ] && all_targets+=(charconv_fuzz charconv_chunk_fuzz)
 read -r -a targets <<<"${FUZZ_TARGETS:-${all_targets[*]}}"
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
@@ -46,7 +46,7 @@ fi
 generated="$build/generated-seeds"
 artifacts="$build/artifacts"
 rm -rf "$generated" "$artifacts"
-mkdir -p "$generated/segment" "$generated/charconv" "$artifacts"
+mkdir -p "$generated/segment" "$generated/charconv" "$generated/engine_diff" "$artifacts"
 
 # byte N: the byte N (0 to 255) on standard output.
 byte() { printf "\\x$(printf %02x "$1")"; }
@@ -68,6 +68,9 @@ for file in "$build/text/zh-hans.utf8" "$build/text/zh-hant.utf8"; do
     { byte $((n % 3)); byte $((n * 53 % 128)); cat "$utf16"; } >"$generated/segment/ucs2-$n"
     { byte $((n % 8 & 6)); printf '%s' "$line"; } >"$generated/charconv/utf8-$n"
     { byte $((n % 8 | 1)); cat "$utf16"; } >"$generated/charconv/unicode-$n"
+    # engine_diff_fuzz, UTF-8 only: options, call, preparation, configuration.
+    { byte $((n * 37 % 64)); byte $((n % 4 | (n / 4 % 3) << 2 | (n / 12 % 6) << 4))
+      printf '%s' "$line"; } >"$generated/engine_diff/utf8-$n"
     rm -f "$utf16"
   done <"$file"
 done

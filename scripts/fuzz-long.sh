@@ -5,13 +5,15 @@
 #
 # Usage: scripts/fuzz-long.sh [SECONDS [TARGET...]]
 #   SECONDS  run time per target (default 3600)
-#   TARGET   segment_fuzz, charconv_fuzz, charconv_chunk_fuzz (default all)
+#   TARGET   segment_fuzz, engine_diff_fuzz, charconv_fuzz, charconv_chunk_fuzz
+#            (default all)
 # Environment: FUZZ_FORK (processes per target, default half the cores),
 # FUZZ_LINES (lines of the real text made into seeds, default 400).
 #
 # A fault stops that target and leaves its input in build-fuzz/artifacts/.
 # Once fixed, the input belongs in fuzz/regressions/<name>/, where
-# hardening.segment_fuzz_replay (and the CI fuzz step) keep replaying it.
+# hardening.segment_fuzz_replay and hardening.engine_diff_fuzz_replay (and
+# the CI fuzz step) keep replaying it.
 #
 # Examples:
 #   scripts/fuzz-long.sh                      # every target for an hour
