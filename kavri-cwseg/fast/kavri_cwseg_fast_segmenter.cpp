@@ -99,20 +99,27 @@ inline latin_class_t LatinClass(uint32_t u) noexcept {
   return latin_class_t::kPunctuation;
 }
 
+// Steps `i` over the digit at s[i], an ASCII or a full-width one, as
+// friso's string tests read it; false when the character there is none.
+bool StepOverDigit(const unsigned char *s, size_t size, size_t &i) noexcept {
+  if (s[i] < 0x80) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    ++i;
+    return true;
+  }
+  const unsigned n = LeadBytes(s[i]);
+  const unsigned c1 = i + 1 < size ? s[i + 1] : 0;
+  const unsigned c2 = i + 2 < size ? s[i + 2] : 0;
+  const uint32_t u = CharValue(n, s[i], c1, c2);
+  if (u < 65296 || u > 65305) return false;
+  i += n;
+  return true;
+}
+
 // friso's numeric-string test: ASCII digits, or full-width digits.
 bool IsNumericString(const unsigned char *s, size_t size) noexcept {
   for (size_t i = 0; i < size;) {
-    if (s[i] >= 0x80) {
-      const unsigned n = LeadBytes(s[i]);
-      const unsigned c1 = i + 1 < size ? s[i + 1] : 0;
-      const unsigned c2 = i + 2 < size ? s[i + 2] : 0;
-      const uint32_t u = CharValue(n, s[i], c1, c2);
-      if (u < 65296 || u > 65305) return false;
-      i += n;
-    } else {
-      if (s[i] < 48 || s[i] > 57) return false;
-      ++i;
-    }
+    if (!StepOverDigit(s, size, i)) return false;
   }
   return true;
 }
@@ -127,16 +134,8 @@ bool IsDecimalString(const unsigned char *s, size_t size) noexcept {
     if (s[i] == '.') {
       ++points;
       ++i;
-    } else if (s[i] >= 0x80) {
-      const unsigned n = LeadBytes(s[i]);
-      const unsigned c1 = i + 1 < size ? s[i + 1] : 0;
-      const unsigned c2 = i + 2 < size ? s[i + 2] : 0;
-      const uint32_t u = CharValue(n, s[i], c1, c2);
-      if (u < 65296 || u > 65305) return false;
-      i += n;
-    } else {
-      if (s[i] < 48 || s[i] > 57) return false;
-      ++i;
+    } else if (!StepOverDigit(s, size, i)) {
+      return false;
     }
   }
   return points == 1;
