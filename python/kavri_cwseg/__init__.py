@@ -1,11 +1,17 @@
 """Chinese word segmentation with libkavri_cwseg (friso).
 
-    import kavri_cwseg
-    seg = kavri_cwseg.Segmenter()           # the installed configuration
-    seg.cut("我们都是中国人")                 # ['我们', '都', '是', '中国人']
-    seg.frequencies("讲座持续了两个小时。讲座很好。")  # {word: count}
-    seg.cut_many(lines, jobs=0)             # on every core, without the GIL
-    kavri_cwseg.cut(text)                   # through a default Segmenter
+>>> import kavri_cwseg
+>>> seg = kavri_cwseg.Segmenter()            # the installed configuration
+>>> seg.cut("我们都是中国人")
+['我们', '都是', '中国人']
+>>> seg.frequencies("讲座持续了两个小时。讲座很好。")
+{'。': 2, '两个': 1, '了': 1, '小时': 1, '很好': 1, '持续': 1, '讲座': 2}
+>>> seg.cut_many(["我们都是中国人", "讲座很好。"], jobs=0)  # every core, no GIL
+[['我们', '都是', '中国人'], ['讲座', '很好', '。']]
+>>> seg.frequencies_many(["讲座很好。", "讲座持续了两个小时。"])["讲座"]
+2
+>>> kavri_cwseg.cut("中国\0人民")                 # a default Segmenter; NUL parts pieces
+['中国', '人民']
 
 cut() and frequencies() give what `cwseg --format words` and `cwseg -F tsv`
 give for the same text.  The engine is loaded once per process; see

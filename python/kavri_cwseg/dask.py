@@ -1,23 +1,28 @@
 """kavri_cwseg on a Dask cluster, for jobs that outgrow one machine.
 
-    from dask.distributed import Client
-    from kavri_cwseg.dask import word_frequencies, segment_files
-    client = Client("tcp://scheduler:8786")        # or a LocalCluster
-    counts = word_frequencies(["a.txt", "b.txt"])  # cwseg --lines --total
-    paths = segment_files(["a.txt"], "out/")       # cwseg --format words
+>>> from dask.distributed import Client
+>>> from kavri_cwseg.dask import word_frequencies, segment_files
+>>> client = Client("tcp://scheduler:8786")  # doctest: +SKIP
+>>> # a.txt holds "讲座很好。", b.txt "讲座持续了两个小时。"
+>>> word_frequencies(["a.txt", "b.txt"])      # cwseg --lines --total
+{'。': 2, '两个': 1, '了': 1, '小时': 1, '很好': 1, '持续': 1, '讲座': 2}
+>>> segment_files(["a.txt"], "out/")          # doctest: +ELLIPSIS
+['.../out/a.txt']
+>>> open("out/a.txt", encoding="utf-8").read()
+'讲座 很好 。\n'
 
-Every line of every file is one piece, as cwseg --lines cuts it.  Files are
-split into blocks of whole lines (block_size bytes or so), so that one large
-file also spreads over the workers.  Each worker process loads the engine
-once, with the configuration named here (None: the one installed with the
-module on that worker).  The files, out_dir, config and user_dict must be
+segment_files writes what cwseg --format words prints.  Every line of every
+file is one piece, as cwseg --lines cuts it.  Files are split into blocks
+of whole lines (block_size bytes or so, MIN_BLOCK_SIZE at least), so that
+one large file also spreads over the workers.  Each worker process loads
+the engine once, with the configuration named here (None: the one
+installed with the module on that worker).  The files, out_dir, config and user_dict must be
 readable at the same path on every worker (a shared file system); relative
 paths are made absolute here, on the client.  Input is UTF-8 (a byte-order
 mark is dropped); a line of ill-formed UTF-8 raises ValueError naming its
 file and byte offset.  A task lost with a worker is run again by Dask, and
 the result is the same.
 """
-import itertools
 import os
 import sys
 import threading
@@ -27,10 +32,16 @@ import distributed
 
 from . import Segmenter
 
-__all__ = ["BLOCK_SIZE", "word_frequencies", "segment_files"]
+__all__ = ["BLOCK_SIZE", "MIN_BLOCK_SIZE", "word_frequencies", "segment_files"]
 
-# Bytes of lines that one task segments: seconds of work at friso's speed.
+# Bytes of lines that one task segments: a fraction of a second to seconds
+# of work.
 BLOCK_SIZE = 4 << 20
+
+# The smallest block: tens of milliseconds of work, well above what Dask
+# spends on a task (about a millisecond), so that a small block_size does
+# not drown the work in tasks.
+MIN_BLOCK_SIZE = 256 << 10
 
 # Lines that one call of the library segments.
 _BATCH = 512
@@ -94,12 +105,19 @@ def _batches(path, start, end):
 
 
 def count_block(path, start, end, config, user_dict, options):
-    """The summed word frequencies of the lines of a block."""
+    """The summed word frequencies of the lines of a block, counted by the
+    library: only the sums become Python objects."""
     seg = _segmenter(config, user_dict)
-    counts = Counter()
-    for batch in _batches(path, start, end):
-        counts.update(itertools.chain.from_iterable(seg.cut_many(batch, jobs=1, **options)))
-    return dict(counts)
+    return seg.frequencies_many([line for _, line in _lines(path, start, end)], jobs=1,
+                                **options)
+
+
+def merge_counts(*counts):
+    """The sums of several {word: count}."""
+    total = Counter()
+    for part in counts:
+        total.update(part)
+    return total
 
 
 def segment_block(path, start, end, config, user_dict, options):
@@ -131,6 +149,7 @@ def _paths(paths):
 
 def _blocks(path, block_size):
     size = os.path.getsize(path)
+    block_size = max(block_size, MIN_BLOCK_SIZE)
     return [(start, min(start + block_size, size)) for start in range(0, size, block_size)]
 
 
@@ -161,19 +180,27 @@ def word_frequencies(paths, *, client=None, config=None, user_dict=None, drop_di
 
     paths: a file or an iterable of files.  config, user_dict and the drop_*
     options are those of Segmenter and Segmenter.cut.  block_size: about how
-    many bytes of lines one task segments.  progress: whether to show Dask's
+    many bytes of lines one task segments (MIN_BLOCK_SIZE at least; a block
+    holds whole lines, each in the block where it starts).  progress: whether to show Dask's
     progress bar (None: when standard output is a terminal)."""
     client = client or distributed.default_client()
     config, user_dict, options = _settings(config, user_dict, drop_digits, drop_alpha,
                                            drop_alnum, block_size)
-    futures = []
+    # Counted per block, summed per file on a worker, then once here.
+    tasks, files = [], []
     for path in _paths(paths):
-        for start, end in _blocks(path, block_size):
-            futures.append(client.submit(count_block, path, start, end, config, user_dict,
-                                         options, pure=False))
-    _wait(futures, progress)
+        blocks = [client.submit(count_block, path, start, end, config, user_dict, options,
+                                pure=False)
+                  for start, end in _blocks(path, block_size)]
+        tasks += blocks
+        if len(blocks) > 1:
+            blocks = [client.submit(merge_counts, *blocks, pure=False)]
+            tasks += blocks
+        files += blocks
+    _wait(tasks, progress)
+    del tasks
     total = Counter()
-    for _, counts in distributed.as_completed(futures, with_results=True):
+    for _, counts in distributed.as_completed(files, with_results=True):
         total.update(counts)
     return dict(sorted(total.items()))
 

@@ -110,6 +110,13 @@ handle_ptr OpenHandle(const configuration_t &config) {
   std::vector<std::string> folded;
   for (const configkit::user_word_t &word : words) folded.push_back(word.word);
   const std::string dir = Canonical(config.dir);
+  // What is wrong with the configuration itself comes first, whatever the
+  // engine holds.  It fails before the library is called, which leaves an
+  // unloaded engine unloaded, so that a later Segmenter with a good
+  // configuration still loads it.
+  if (config.dir.size() > kMaxDirLength || !configkit::HasConfig(config.dir)) {
+    throw load_error_t(configkit::LoadFailure(config.dir));
+  }
 
   switch (engine.state) {
     case state_t::ready:
@@ -127,11 +134,6 @@ handle_ptr OpenHandle(const configuration_t &config) {
                          ") and the library never loads it again: start a new process");
     case state_t::unloaded:
       break;
-  }
-  // What fails before the library is called leaves the engine unloaded, so
-  // that a later Segmenter with a good configuration still loads it.
-  if (config.dir.size() > kMaxDirLength || !configkit::HasConfig(config.dir)) {
-    throw load_error_t(configkit::LoadFailure(config.dir));
   }
   handle_ptr handle = words.empty() ? Load(engine, config.dir, Describe(config))
                                     : LoadWithUserWords(engine, config, words);

@@ -3,7 +3,10 @@
 // come back as str; the interpreter's lock is released while the library
 // segments, so Python threads segment at the same time.
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +21,10 @@ namespace py = pybind11;
 
 namespace pycwseg {
 namespace {
+
+// The text size from which a call segments without the interpreter's lock
+// (see release_bytes).
+constexpr size_t kReleaseBytes = 512;
 
 // The UTF-8 bytes of `text`: TypeError when it is not a str, Python's
 // UnicodeEncodeError for a lone surrogate, which UTF-8 cannot hold.
@@ -70,13 +77,80 @@ py::str WordOf(const void *word, uint32_t length) {
   return py::reinterpret_steal<py::str>(text);
 }
 
-py::list ListOf(const raw_words_t &words) {
-  py::list list(static_cast<size_t>(words.size()));
+// Every word of the pieces in order.
+py::list ListOf(const std::vector<raw_words_t> &pieces) {
+  uint64_t count = 0;
+  for (const raw_words_t &words : pieces) count += words.size();
+  py::list list(static_cast<size_t>(count));
   size_t i = 0;
-  for (const kavri_cwseg_rawword_t &item : words) {
-    PyList_SET_ITEM(list.ptr(), i++, WordOf(item.word, item.length).release().ptr());
+  for (const raw_words_t &words : pieces) {
+    for (const kavri_cwseg_rawword_t &item : words) {
+      PyList_SET_ITEM(list.ptr(), i++, WordOf(item.word, item.length).release().ptr());
+    }
   }
   return list;
+}
+
+// The str of every word of one thread's vocabulary, by number, made as
+// CutMany's texts first meet them.
+using word_table_t = std::vector<py::str>;
+
+py::list ListOf(const coded_words_t &coded, word_table_t &table) {
+  for (const std::string_view word : coded.first_met) table.push_back(WordOf(word.data(), word.size()));
+  py::list list(coded.numbers.size());
+  for (size_t i = 0; i < coded.numbers.size(); ++i) {
+    PyList_SET_ITEM(list.ptr(), i, py::object(table[coded.numbers[i]]).release().ptr());
+  }
+  return list;
+}
+
+// Segments without the interpreter's lock a text of at least this many
+// bytes: for a shorter one, taking the lock back costs more than other
+// threads gain (bench/python_bench.py, measure "release").
+std::atomic<size_t> release_bytes{kReleaseBytes};
+
+// The interpreter's lock released for the life of the scope when `size`
+// bytes are worth it.
+class release_for_t {
+ public:
+  explicit release_for_t(size_t size) {
+    if (size >= release_bytes.load(std::memory_order_relaxed)) state_ = PyEval_SaveThread();
+  }
+  release_for_t(const release_for_t &) = delete;
+  release_for_t &operator=(const release_for_t &) = delete;
+  ~release_for_t() {
+    if (state_ != nullptr) PyEval_RestoreThread(state_);
+  }
+
+ private:
+  PyThreadState *state_ = nullptr;
+};
+
+// The texts of cut_many() and frequencies_many() as UTF-8, and views of them.
+struct texts_t {
+  std::vector<py::bytes> utf8;
+  std::vector<std::string_view> views;
+};
+
+texts_t TextsOf(const py::object &texts, const char *call) {
+  if (PyUnicode_Check(texts.ptr()) || PyBytes_Check(texts.ptr()) ||
+      PyByteArray_Check(texts.ptr())) {
+    throw py::type_error(std::string(call) + "() texts must be an iterable of str, not " +
+                         Py_TYPE(texts.ptr())->tp_name);
+  }
+  texts_t out;
+  for (const py::handle text : texts) {
+    out.utf8.push_back(
+        Utf8Of(text, std::string(call) + "() texts[" + std::to_string(out.utf8.size()) + "]"));
+  }
+  out.views.reserve(out.utf8.size());
+  for (const py::bytes &bytes : out.utf8) out.views.push_back(View(bytes));
+  return out;
+}
+
+unsigned ThreadsOf(long jobs, const char *call) {
+  if (jobs < 0) throw py::value_error(std::string(call) + "() jobs must be 0 (every core) or more");
+  return jobs == 0 ? configkit::AvailableProcessors() : static_cast<unsigned>(jobs);
 }
 
 py::tuple TupleOf(const std::vector<std::string> &texts) {
@@ -100,11 +174,12 @@ class segmenter_t {
 
   py::list Cut(const py::object &text, bool drop_digits, bool drop_alpha, bool drop_alnum) const {
     const py::bytes utf8 = Utf8Of(text, "cut() argument 'text'");
+    const std::string_view view = View(utf8);
     const kavri_cwseg_options_t options = Options(drop_digits, drop_alpha, drop_alnum);
-    raw_words_t words;
+    std::vector<raw_words_t> words;
     {
-      const py::gil_scoped_release unlocked;
-      words = pycwseg::Cut(handle_.get(), options, View(utf8));
+      const release_for_t unlocked(view.size());
+      words = pycwseg::Cut(handle_.get(), options, view);
     }
     return ListOf(words);
   }
@@ -112,50 +187,66 @@ class segmenter_t {
   py::dict Frequencies(const py::object &text, bool drop_digits, bool drop_alpha,
                        bool drop_alnum) const {
     const py::bytes utf8 = Utf8Of(text, "frequencies() argument 'text'");
+    const std::string_view view = View(utf8);
     const kavri_cwseg_options_t options = Options(drop_digits, drop_alpha, drop_alnum);
-    frequencies_t list;
+    std::vector<frequencies_t> lists;
     bool ok;
     {
-      const py::gil_scoped_release unlocked;
-      ok = pycwseg::Frequencies(handle_.get(), options, View(utf8), list);
+      const release_for_t unlocked(view.size());
+      ok = pycwseg::Frequencies(handle_.get(), options, view, lists);
     }
     if (!ok) throw std::runtime_error("the library refused the text");
     py::dict counts;
-    for (uint32_t i = 0; list && i < list->count; ++i) {
-      const kavri_cwseg_wordfreq_t &item = list->items[i];
-      counts[WordOf(item.word, item.length)] = py::int_(item.freq);
+    if (lists.size() == 1) {
+      for (uint32_t i = 0; i < lists[0]->count; ++i) {
+        const kavri_cwseg_wordfreq_t &item = lists[0]->items[i];
+        counts[WordOf(item.word, item.length)] = py::int_(item.freq);
+      }
+    } else if (lists.size() > 1) {
+      for (const auto &[word, count] : Merged(lists)) {
+        counts[WordOf(word.data(), word.size())] = py::int_(count);
+      }
     }
     return counts;
   }
 
   py::list CutMany(const py::object &texts, long jobs, bool drop_digits, bool drop_alpha,
                    bool drop_alnum) const {
-    if (jobs < 0) throw py::value_error("cut_many() jobs must be 0 (every core) or more");
-    std::vector<py::bytes> utf8;
-    for (const py::handle text : texts) {
-      utf8.push_back(Utf8Of(text, "cut_many() texts[" + std::to_string(utf8.size()) + "]"));
-    }
-    std::vector<std::string_view> views;
-    views.reserve(utf8.size());
-    for (const py::bytes &bytes : utf8) views.push_back(View(bytes));
+    const unsigned threads = ThreadsOf(jobs, "cut_many");
+    const texts_t in = TextsOf(texts, "cut_many");
     const kavri_cwseg_options_t options = Options(drop_digits, drop_alpha, drop_alnum);
     // The words go to Python on this thread, with the lock, as the texts
     // are done, while the library's threads segment the rest.
-    std::vector<raw_words_t> results(views.size());
-    py::list lists(views.size());
+    std::vector<coded_words_t> results(in.views.size());
+    std::vector<word_table_t> tables(threads);
+    py::list lists(in.views.size());
     const auto hand_on = [&](size_t begin, size_t end) {
       const py::gil_scoped_acquire locked;
       for (size_t i = begin; i < end; ++i) {
-        PyList_SET_ITEM(lists.ptr(), i, ListOf(results[i]).release().ptr());
-        results[i] = raw_words_t();  // the library's copy goes once Python has its own
+        PyList_SET_ITEM(lists.ptr(), i, ListOf(results[i], tables[results[i].thread]).release().ptr());
+        results[i] = coded_words_t();
       }
     };
     {
       const py::gil_scoped_release unlocked;
-      const unsigned threads = jobs == 0 ? configkit::AvailableProcessors() : static_cast<unsigned>(jobs);
-      pycwseg::CutMany(handle_.get(), options, views, threads, results, hand_on);
+      pycwseg::CutMany(handle_.get(), options, in.views, threads, results, hand_on);
     }
     return lists;
+  }
+
+  py::dict FrequenciesMany(const py::object &texts, long jobs, bool drop_digits, bool drop_alpha,
+                           bool drop_alnum) const {
+    const unsigned threads = ThreadsOf(jobs, "frequencies_many");
+    const texts_t in = TextsOf(texts, "frequencies_many");
+    const kavri_cwseg_options_t options = Options(drop_digits, drop_alpha, drop_alnum);
+    std::vector<std::pair<std::string, uint64_t>> sums;
+    {
+      const py::gil_scoped_release unlocked;
+      sums = pycwseg::FrequenciesMany(handle_.get(), options, in.views, threads);
+    }
+    py::dict counts;
+    for (const auto &[word, count] : sums) counts[WordOf(word.data(), word.size())] = py::int_(count);
+    return counts;
   }
 
   const configuration_t &Configuration() const { return config_; }
@@ -187,7 +278,8 @@ constexpr char kSegmenterDoc[] =
     "one, no Segmenter can be made in the process.\n"
     "\n"
     "A Segmenter may be used by many threads at once; the library segments\n"
-    "without the interpreter's lock.";
+    "a text of 2 KB or more, and cut_many()'s texts, without the\n"
+    "interpreter's lock.";
 
 constexpr char kCutDoc[] =
     "cut(text, *, drop_digits=False, drop_alpha=False, drop_alnum=False) -> list[str]\n"
@@ -198,15 +290,23 @@ constexpr char kCutDoc[] =
     "line break that it keeps is the word '\\n'.  The text's final line\n"
     "terminator ('\\n' or '\\r\\n') is not part of it, as for cwseg's files, so\n"
     "a line read from a file gives the words of that line.  Words come back\n"
-    "as friso folds them (Latin in lower case, full width as half width).  The\n"
-    "library sees nothing after a NUL.\n"
+    "as friso folds them (Latin in lower case, full width as half width).  A\n"
+    "NUL separates pieces that are segmented one by one, as if it were a line\n"
+    "break that is never kept: the words of every piece, in order.\n"
     "\n"
     "drop_digits drops words made only of digits and dots, drop_alpha those\n"
     "made only of letters, drop_alnum those made only of letters, digits and\n"
     "dots (cwseg --clr-digit, --clr-alpha, --clr-alnum).\n"
     "\n"
     "TypeError when text is not a str; UnicodeEncodeError when it holds a\n"
-    "lone surrogate, which UTF-8 cannot carry.";
+    "lone surrogate, which UTF-8 cannot carry.\n"
+    "\n"
+    ">>> seg.cut(\"他买了3.5公斤苹果\", drop_digits=True)\n"
+    "['他', '买了', '公斤', '苹果']\n"
+    ">>> seg.cut(\"中国人\\n\")               # a line read from a file\n"
+    "['中国人']\n"
+    ">>> seg.cut(\"正常\\0违禁词\")\n"
+    "['正常', '违禁', '词']";
 
 constexpr char kFrequenciesDoc[] =
     "frequencies(text, *, drop_digits=False, drop_alpha=False, drop_alnum=False)"
@@ -224,7 +324,18 @@ constexpr char kCutManyDoc[] =
     "cut() of every text of the iterable texts, on jobs threads of the library\n"
     "(0: one per processor this process may run on), without the\n"
     "interpreter's lock; the word lists in the order of the texts.  TypeError\n"
-    "names the first item that is not a str; ValueError for a negative jobs.";
+    "when texts is a str or bytes, or names the first item that is not a str;\n"
+    "ValueError for a negative jobs.";
+
+constexpr char kFrequenciesManyDoc[] =
+    "frequencies_many(texts, jobs=0, *, drop_digits=False, drop_alpha=False,"
+    " drop_alnum=False) -> dict[str, int]\n"
+    "\n"
+    "The frequencies of the words of every text of the iterable texts, summed,\n"
+    "in str order: `cwseg --lines --total` for a file of those lines.  Each\n"
+    "text is cut as cut() cuts it; the counting runs in the library's threads\n"
+    "as cut_many()'s does, and only the sums become Python objects.  The\n"
+    "arguments and errors are those of cut_many().";
 
 }  // namespace
 }  // namespace pycwseg
@@ -258,6 +369,9 @@ PYBIND11_MODULE(_kavri_cwseg, m) {
       .def("cut_many", &segmenter_t::CutMany, pycwseg::kCutManyDoc, py::arg("texts"),
            py::arg("jobs") = 0, py::kw_only(), py::arg("drop_digits") = false,
            py::arg("drop_alpha") = false, py::arg("drop_alnum") = false)
+      .def("frequencies_many", &segmenter_t::FrequenciesMany, pycwseg::kFrequenciesManyDoc,
+           py::arg("texts"), py::arg("jobs") = 0, py::kw_only(), py::arg("drop_digits") = false,
+           py::arg("drop_alpha") = false, py::arg("drop_alnum") = false)
       .def_property_readonly(
           "config", [](const segmenter_t &self) { return self.Configuration().dir; },
           "The directory of friso.ini that this Segmenter names, ending with '/'.")
@@ -275,4 +389,11 @@ PYBIND11_MODULE(_kavri_cwseg, m) {
         return text + ")";
       });
   segmenter.attr("__module__") = "kavri_cwseg";
+
+  // For bench/python_bench.py: the text size from which cut() and
+  // frequencies() release the interpreter's lock; sets it when given.
+  m.def("_release_bytes", [](std::optional<size_t> size) {
+    if (size) pycwseg::release_bytes.store(*size);
+    return pycwseg::release_bytes.load();
+  }, py::arg("size") = py::none());
 }

@@ -1,14 +1,14 @@
 // One text, or many on several threads, through the UTF-8 calls.
 #include "segment.h"
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <utility>
 
 namespace pycwseg {
 
@@ -33,33 +33,90 @@ std::string_view PieceOf(std::string_view text) {
   return text;
 }
 
-raw_words_t Cut(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
-                std::string_view text) {
+raw_words_t CutPiece(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
+                     std::string_view piece) {
   raw_words_t words;
-  const std::string_view piece = PieceOf(text);
-  if (piece.empty()) return words;
   // The UTF-8 calls use no converter: with well-formed text and a live
-  // handle, -1 only says that no word was kept.
-  // On -1 the call leaves both variables as they were: no word.
+  // handle, -1 only says that no word was kept, and leaves both variables
+  // as they were: no word.
   kavri_cwseg_seg_utf8_raw(handle, &options, piece.data(), piece.size(), &words.items_,
                            &words.count_);
   return words;
 }
 
+std::vector<raw_words_t> Cut(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
+                             std::string_view text) {
+  std::vector<raw_words_t> pieces;
+  ForEachPiece(text, [&](std::string_view piece, size_t) {
+    pieces.push_back(CutPiece(handle, options, piece));
+  });
+  return pieces;
+}
+
 bool Frequencies(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
-                 std::string_view text, frequencies_t &out) {
-  out.reset();
-  const std::string_view piece = PieceOf(text);
-  if (piece.empty()) return true;
-  kavri_cwseg_wordfreq_list_t *list = nullptr;
-  if (kavri_cwseg_seg_utf8(handle, &options, piece.data(), piece.size(), &list) != 0) return false;
-  out.reset(list);
-  return true;
+                 std::string_view text, std::vector<frequencies_t> &out) {
+  out.clear();
+  bool ok = true;
+  ForEachPiece(text, [&](std::string_view piece, size_t) {
+    kavri_cwseg_wordfreq_list_t *list = nullptr;
+    if (!ok || kavri_cwseg_seg_utf8(handle, &options, piece.data(), piece.size(), &list) != 0) {
+      ok = false;
+      return;
+    }
+    out.emplace_back(list);
+  });
+  return ok;
 }
 
 namespace {
 
-// The texts of one CutMany: which are claimed by a thread, which are done.
+std::string_view WordOf(const kavri_cwseg_rawword_t &item) {
+  return {item.word == nullptr ? "" : static_cast<const char *>(item.word), item.length};
+}
+
+std::string_view WordOf(const kavri_cwseg_wordfreq_t &item) {
+  return {item.word == nullptr ? "" : static_cast<const char *>(item.word), item.length};
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string_view, uint64_t>> Merged(const std::vector<frequencies_t> &lists) {
+  std::map<std::string_view, uint64_t> sums;  // string_view compares bytes as unsigned
+  for (const frequencies_t &list : lists) {
+    for (uint32_t i = 0; i < list->count; ++i) sums[WordOf(list->items[i])] += list->items[i].freq;
+  }
+  return {sums.begin(), sums.end()};
+}
+
+uint32_t vocabulary_t::Number(std::string_view word, std::vector<std::string_view> &first_met) {
+  const auto found = numbers_.find(word);
+  if (found != numbers_.end()) return found->second;
+  const std::string_view kept = Keep(word);
+  const auto number = static_cast<uint32_t>(numbers_.size());
+  numbers_.emplace(kept, number);
+  first_met.push_back(kept);
+  return number;
+}
+
+// A copy of `word` in the vocabulary's blocks, which never move.
+std::string_view vocabulary_t::Keep(std::string_view word) {
+  constexpr size_t kBlockSize = 64 << 10;
+  if (word.size() > block_free_) {
+    const size_t size = std::max(kBlockSize, word.size());
+    blocks_.push_back(std::make_unique<char[]>(size));
+    block_end_ = blocks_.back().get() + size;
+    block_free_ = size;
+  }
+  char *const place = block_end_ - block_free_;
+  if (!word.empty()) std::memcpy(place, word.data(), word.size());
+  block_free_ -= word.size();
+  return {place, word.size()};
+}
+
+namespace {
+
+// The texts of one run on threads: which are claimed by a thread, which
+// are done.
 class work_list_t {
  public:
   explicit work_list_t(size_t size) : done_(size, false) {}
@@ -112,54 +169,101 @@ class work_list_t {
   std::exception_ptr failure_;
 };
 
-}  // namespace
+// The number of threads for `count` texts and `jobs` asked for.
+unsigned ThreadsFor(size_t count, unsigned jobs) {
+  return static_cast<unsigned>(std::min<size_t>(std::max(jobs, 1u), std::max<size_t>(count, 1)));
+}
 
-void CutMany(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
-             const std::vector<std::string_view> &texts, unsigned jobs,
-             std::vector<raw_words_t> &results,
-             const std::function<void(size_t begin, size_t end)> &ready) {
-  work_list_t work(texts.size());
-  // Segments the next text; false when none is left.
-  const auto segment_next = [&]() {
-    const size_t i = work.Claim();
-    if (i == work.Size()) return false;
-    results[i] = Cut(handle, options, texts[i]);
-    work.Done(i);
+// work(index, thread) of every index below `count` on `threads` threads,
+// the calling one (thread 0) among them, which calls ready(begin, end) in
+// order for the runs of done indices, as CutMany describes.
+void OnThreads(size_t count, unsigned threads,
+               const std::function<void(size_t index, unsigned thread)> &work,
+               const std::function<void(size_t begin, size_t end)> &ready) {
+  work_list_t list(count);
+  // Does the next index on `thread`; false when none is left.
+  const auto work_next = [&](unsigned thread) {
+    const size_t i = list.Claim();
+    if (i == list.Size()) return false;
+    work(i, thread);
+    list.Done(i);
     return true;
   };
-  const auto helper = [&]() {
+  const auto helper = [&](unsigned thread) {
     try {
-      while (segment_next()) {
+      while (work_next(thread)) {
       }
     } catch (...) {
-      work.Fail(std::current_exception());
+      list.Fail(std::current_exception());
     }
   };
-  // This thread segments too, and hands on what is done after each of its
-  // texts; jobs - 1 threads more only segment.
-  const size_t threads = std::min<size_t>(std::max(jobs, 1u), texts.size());
   std::vector<std::thread> helpers;
-  for (size_t t = 1; t < threads; ++t) {
+  for (unsigned t = 1; t < threads; ++t) {
     try {
-      helpers.emplace_back(helper);
+      helpers.emplace_back(helper, t);
     } catch (const std::system_error &) {
       break;  // the threads made so far, and this one, do the work
     }
   }
   try {
     size_t handed = 0;
-    for (bool more = true; handed < texts.size();) {
-      more = more && segment_next();
-      const size_t end = work.DoneFrom(handed, !more);
+    for (bool more = true; handed < count;) {
+      more = more && work_next(0);
+      const size_t end = list.DoneFrom(handed, !more);
       if (end == handed && !more) break;  // failed
       if (end > handed) ready(handed, end);
       handed = end;
     }
   } catch (...) {
-    work.Fail(std::current_exception());
+    list.Fail(std::current_exception());
   }
   for (std::thread &thread : helpers) thread.join();
-  if (std::exception_ptr failure = work.Failure()) std::rethrow_exception(failure);
+  if (std::exception_ptr failure = list.Failure()) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void CutMany(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
+             const std::vector<std::string_view> &texts, unsigned jobs,
+             std::vector<coded_words_t> &results,
+             const std::function<void(size_t begin, size_t end)> &ready) {
+  const unsigned threads = ThreadsFor(texts.size(), jobs);
+  std::vector<vocabulary_t> vocabularies(threads);
+  // Each thread numbers its words itself, so that the thread with the
+  // interpreter's lock only looks them up.
+  const auto work = [&](size_t i, unsigned thread) {
+    coded_words_t &coded = results[i];
+    coded.thread = thread;
+    ForEachPiece(texts[i], [&](std::string_view piece, size_t) {
+      const raw_words_t words = CutPiece(handle, options, piece);
+      coded.numbers.reserve(coded.numbers.size() + words.size());
+      for (const kavri_cwseg_rawword_t &item : words) {
+        coded.numbers.push_back(vocabularies[thread].Number(WordOf(item), coded.first_met));
+      }
+    });
+  };
+  OnThreads(texts.size(), threads, work, ready);
+}
+
+std::vector<std::pair<std::string, uint64_t>> FrequenciesMany(
+    kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
+    const std::vector<std::string_view> &texts, unsigned jobs) {
+  const unsigned threads = ThreadsFor(texts.size(), jobs);
+  std::vector<std::unordered_map<std::string, uint64_t>> counts(threads);
+  const auto work = [&](size_t i, unsigned thread) {
+    ForEachPiece(texts[i], [&](std::string_view piece, size_t) {
+      for (const kavri_cwseg_rawword_t &item : CutPiece(handle, options, piece)) {
+        ++counts[thread][std::string(WordOf(item))];
+      }
+    });
+  };
+  OnThreads(texts.size(), threads, work, [](size_t, size_t) {});
+  for (unsigned t = 1; t < threads; ++t) {
+    for (auto &[word, count] : counts[t]) counts[0][word] += count;
+  }
+  std::vector<std::pair<std::string, uint64_t>> sorted(counts[0].begin(), counts[0].end());
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
 }
 
 }  // namespace pycwseg

@@ -13,6 +13,7 @@ import pytest
 from conftest import run_cwseg, tsv_frequencies
 
 import distributed  # python3-distributed, installed by scripts/setup-deps.sh
+import kavri_cwseg.dask
 from kavri_cwseg.dask import segment_files, word_frequencies
 
 
@@ -40,6 +41,13 @@ def big_file(tmp_path_factory, text_files):
     return str(path)
 
 
+@pytest.fixture
+def small_blocks(monkeypatch):
+    """Blocks of any size, down to a byte: the cuts between blocks on small
+    texts.  The blocks are made on the client, so the floor is the client's."""
+    monkeypatch.setattr(kavri_cwseg.dask, "MIN_BLOCK_SIZE", 1)
+
+
 def cwseg_total(paths):
     return tsv_frequencies(run_cwseg("--lines", "--total", "-F", "tsv", *paths))
 
@@ -48,7 +56,7 @@ def cwseg_total(paths):
                                                (None, False)],
                          ids=["7 B", "1000 B", "64 KiB", "default"])
 def test_word_frequencies_are_cwseg_lines_total(client, text_files, small_files, block_size,
-                                                small):
+                                                small, small_blocks):
     paths = small_files if small else text_files
     sizes = {} if block_size is None else {"block_size": block_size}
     counts = word_frequencies(paths, client=client, **sizes)
@@ -65,7 +73,7 @@ def test_the_current_client_and_the_filters(client, small_files):
 @pytest.mark.parametrize("block_size, small", [(7, True), (64 << 10, False)],
                          ids=["7 B", "64 KiB"])
 def test_segment_files_are_cwseg_format_words(client, tmp_path, text_files, small_files,
-                                              block_size, small):
+                                              block_size, small, small_blocks):
     paths = small_files if small else text_files
     written = segment_files(paths, tmp_path / "out", client=client, block_size=block_size)
     assert written == [str(tmp_path / "out" / os.path.basename(path)) for path in paths]
@@ -106,7 +114,19 @@ def count_blocks(dask_scheduler):
     return done, sum(state in ("queued", "processing", "waiting", "no-worker") for state in states)
 
 
-def test_a_worker_killed_in_the_middle_of_a_job_changes_nothing(client, big_file, text_files):
+def test_blocks_have_a_floor(client, big_file):
+    # A block_size of a byte gives blocks of MIN_BLOCK_SIZE, not a task a
+    # byte, and the same counts.
+    size = os.path.getsize(big_file)
+    floor = kavri_cwseg.dask.MIN_BLOCK_SIZE
+    blocks = kavri_cwseg.dask._blocks(big_file, 1)
+    assert len(blocks) == -(-size // floor) > 1
+    assert all(end - start == floor for start, end in blocks[:-1])
+    assert word_frequencies(big_file, client=client, block_size=1) == cwseg_total([big_file])
+
+
+def test_a_worker_killed_in_the_middle_of_a_job_changes_nothing(client, big_file, text_files,
+                                                                 small_blocks):
     """One of the two worker processes is killed (SIGKILL) while it segments
     a block; its nanny starts a new one, Dask runs the lost tasks again, and
     the frequencies are still exactly cwseg's."""

@@ -18,6 +18,7 @@ CALLS = [
     ("cut", lambda seg, text: seg.cut(text)),
     ("frequencies", lambda seg, text: seg.frequencies(text)),
     ("cut_many", lambda seg, text: seg.cut_many(["中国", text])),
+    ("frequencies_many", lambda seg, text: seg.frequencies_many(["中国", text])),
     ("kavri_cwseg.cut", lambda seg, text: kavri_cwseg.cut(text)),
     ("kavri_cwseg.frequencies", lambda seg, text: kavri_cwseg.frequencies(text)),
 ]
@@ -37,13 +38,19 @@ def test_a_lone_surrogate_is_a_unicode_encode_error(seg, name, call, text):
         call(seg, text)
 
 
-def test_cut_many_names_the_item_and_refuses_a_negative_job_count(seg):
+@pytest.mark.parametrize("call", ["cut_many", "frequencies_many"])
+def test_many_names_the_item_and_refuses_a_negative_job_count(seg, call):
+    many = getattr(seg, call)
     with pytest.raises(TypeError, match=r"texts\[2\] must be str, not int"):
-        seg.cut_many(["中国", "人民", 7])
+        many(["中国", "人民", 7])
     with pytest.raises(TypeError):
-        seg.cut_many(5)  # not iterable
+        many(5)  # not iterable
     with pytest.raises(ValueError, match="jobs"):
-        seg.cut_many(["中国"], jobs=-1)
+        many(["中国"], jobs=-1)
+    # One text is not a sequence of its characters (or bytes).
+    for text in ["中国人", b"abc", bytearray(b"abc")]:
+        with pytest.raises(TypeError, match=f"iterable of str, not {type(text).__name__}"):
+            many(text)
 
 
 def test_options_are_keywords_and_paths_are_paths(seg):
@@ -71,6 +78,16 @@ def test_another_configuration_names_the_loaded_one(seg, tmp_path):
         kavri_cwseg.Segmenter(CONF_DIR, user_dict=[words])
     # The loaded one itself is still fine.
     assert kavri_cwseg.Segmenter(CONF_DIR).cut("中国人") == ["中国人"]
+
+
+def test_a_configuration_that_does_not_exist_says_so_first(seg, tmp_path):
+    # Not "the engine is loaded with ...": the configuration is not there.
+    missing = tmp_path / "no-such-conf"
+    with pytest.raises(OSError, match=f"{missing}/") as caught:
+        kavri_cwseg.Segmenter(missing)
+    assert "loaded with" not in str(caught.value)
+    with pytest.raises(OSError, match=f"{missing}/"):
+        kavri_cwseg.Segmenter(missing, user_dict=[])
 
 
 @pytest.mark.parametrize("content, message", [

@@ -1,6 +1,7 @@
 """Segmenter against cwseg, line by line, on the tests' texts: cut and
 cut_many against --format words, frequencies against -F tsv, the filters
 against cwseg's, and what a text is (its final line end, empty text)."""
+import doctest
 import os
 
 import pytest
@@ -71,6 +72,9 @@ def test_frequencies_give_cwseg_tsv(seg, files_of, options, flags, kind):
             whole = f.read()
         assert seg.frequencies(whole, **options) == tsv_frequencies(
             run_cwseg("-F", "tsv", *flags, path)), path
+        # Every line, summed.
+        assert seg.frequencies_many(lines_of(path), jobs=3, **options) == tsv_frequencies(
+            run_cwseg("--lines", "--total", "-F", "tsv", *flags, path)), path
 
 
 def test_a_text_of_many_lines_is_one_piece_as_a_file_for_cwseg_raw(seg, text_files):
@@ -100,11 +104,33 @@ def test_frequencies_come_in_the_library_order(seg, text_files):
     ("   ", []),                         # no word kept
     ("Hello World", ["hello", "world"]),  # folded as friso folds
     ("ＡＢＣ１２３", ["abc123"]),
-    ("中国\0人民", ["中国"]),              # nothing after a NUL
+    ("中国\0人民", ["中国", "人民"]),      # a NUL separates pieces
+    ("中国\0人民\n", ["中国", "人民"]),
+    ("3\n4", ["3", "\n", "4"]),           # a line break kept between numerals ...
+    ("3\0" "4", ["3", "4"]),               # ... a NUL never
+    ("\0\0中国人\0", ["中国人"]),
+    ("\0", []),
 ])
 def test_what_a_text_gives(seg, text, words):
     assert seg.cut(text) == words
     assert seg.frequencies(text) == {word: words.count(word) for word in words}
+
+
+def test_a_nul_separates_pieces_segmented_one_by_one(seg, text_files):
+    # Real lines joined by NULs in every way give the words of each line in
+    # turn, from every call.
+    lines = [line for path in text_files for line in lines_of(path)][:200]
+    pairs = list(zip(lines[::2], lines[1::2]))
+    texts = ["\0".join(pair) for pair in pairs] + ["\0".join(lines[:20]) + "\n"]
+    pieces = [list(pair) for pair in pairs] + [lines[:20]]
+    expected = [[word for piece in parts for word in seg.cut(piece)] for parts in pieces]
+    assert [seg.cut(text) for text in texts] == expected
+    assert seg.cut_many(texts, jobs=3) == expected
+    for text, words in zip(texts, expected):
+        assert seg.frequencies(text) == dict(sorted(
+            (word, words.count(word)) for word in set(words))), text
+    assert seg.frequencies_many(texts) == seg.frequencies_many(
+        [piece for parts in pieces for piece in parts])
 
 
 def test_module_functions_use_a_default_segmenter(seg):
@@ -135,8 +161,23 @@ def test_segmenter_tells_its_configuration(seg, tmp_path):
     assert kavri_cwseg.Segmenter(link).config == str(link) + "/"
 
 
+def run_doctests(*objects, **globs):
+    """The examples of the docstrings of `objects`; the number that ran."""
+    finder, runner = doctest.DocTestFinder(recurse=False), doctest.DocTestRunner()
+    for obj in objects:
+        for test in finder.find(obj, obj.__name__, globs=dict(globs)):
+            runner.run(test)
+    result = runner.summarize(verbose=False)
+    assert result.failed == 0
+    return result.attempted
+
+
+def test_docstring_examples_run(seg):
+    assert run_doctests(kavri_cwseg, kavri_cwseg.Segmenter.cut, seg=seg) >= 9
+
+
 def test_docstrings_and_stubs_are_there():
-    for name in ("cut", "frequencies", "cut_many"):
+    for name in ("cut", "frequencies", "cut_many", "frequencies_many"):
         doc = getattr(kavri_cwseg.Segmenter, name).__doc__
         assert doc.startswith(name + "("), doc
     assert "one engine" in kavri_cwseg.Segmenter.__doc__ or "once per process" in \
