@@ -414,10 +414,9 @@ std::string IllFormedMessage(const source_t &source, uint64_t line, uint64_t off
   return message + " (--replace-invalid segments it with U+FFFD)";
 }
 
-std::string NulMessage(const source_t &source, uint64_t line, bool whole_file) {
-  std::string message = source.name + ":" + std::to_string(line) +
-                        ": NUL character: the library does not see the rest of the " +
-                        (whole_file ? "file" : "line");
+std::string NulMessage(const source_t &source, uint64_t line) {
+  std::string message =
+      source.name + ":" + std::to_string(line) + ": NUL character: read as a line break, not kept";
   if (source.guessed && source.utf16_look) message += Utf16Hint(*source.utf16_look);
   return message;
 }

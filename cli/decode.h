@@ -120,9 +120,9 @@ size_t FirstNul(const piece_text_t &text);
 std::string IllFormedMessage(const source_t &source, uint64_t line, uint64_t offset,
                              const char *bytes, size_t size);
 
-// The warning for a NUL character on `line`, after which the library sees
-// no text of the piece (the line, or with `whole_file` the file).
-std::string NulMessage(const source_t &source, uint64_t line, bool whole_file);
+// The warning for the first NUL character of a piece, on `line`: the piece
+// is segmented as if each NUL were a line break that is never kept.
+std::string NulMessage(const source_t &source, uint64_t line);
 
 const char *EncodingName(text_encoding encoding);
 

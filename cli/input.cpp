@@ -302,10 +302,10 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
         },
         *text);
     messages.push_back(
-        message_t{message_kind::nul, NulMessage(*source, 1 + lines_before, true), 0});
+        message_t{message_kind::nul, NulMessage(*source, 1 + lines_before), 0});
   }
   const size_t target = std::holds_alternative<std::string>(*text) ? kPartBytes : kPartBytes / 2;
-  const auto parts = options.cut_into_parts ? CutIntoParts(*text, target, nul)
+  const auto parts = options.cut_into_parts ? CutIntoParts(*text, target)
                                             : std::vector<std::pair<size_t, size_t>>{{0, length}};
   uint64_t counted = 0;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -371,13 +371,12 @@ struct utf16_cuts_t {
 };
 
 template <class Cuts>
-std::vector<std::pair<size_t, size_t>> Cut(const Cuts &text, size_t target, size_t limit) {
+std::vector<std::pair<size_t, size_t>> Cut(const Cuts &text, size_t target) {
   std::vector<std::pair<size_t, size_t>> parts;
   const size_t size = text.Size();
-  limit = std::min(limit, size);
   size_t begin = 0;
   size_t at = target;
-  while (at < limit) {
+  while (at < size) {
     const size_t end_length = text.SentenceEnd(at);
     if (end_length == 0) {
       ++at;
@@ -386,7 +385,7 @@ std::vector<std::pair<size_t, size_t>> Cut(const Cuts &text, size_t target, size
     const size_t end = at + end_length;
     size_t next = end;
     while (next < size && text.Dropped(next)) ++next;
-    if (next < limit && text.Ideograph(next)) {
+    if (next < size && text.Ideograph(next)) {
       parts.emplace_back(begin, end);
       begin = next;
       at = next + target;
@@ -409,12 +408,9 @@ void ReadInput(const std::string &name, const read_options_t &options, const dec
   }
 }
 
-std::vector<std::pair<size_t, size_t>> CutIntoParts(const piece_text_t &text, size_t target,
-                                                    size_t limit) {
-  if (const auto *bytes = std::get_if<std::string>(&text)) {
-    return Cut(utf8_cuts_t{*bytes}, target, limit);
-  }
-  return Cut(utf16_cuts_t{std::get<utf16_t>(text)}, target, limit);
+std::vector<std::pair<size_t, size_t>> CutIntoParts(const piece_text_t &text, size_t target) {
+  if (const auto *bytes = std::get_if<std::string>(&text)) return Cut(utf8_cuts_t{*bytes}, target);
+  return Cut(utf16_cuts_t{std::get<utf16_t>(text)}, target);
 }
 
 }  // namespace cwseg

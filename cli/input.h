@@ -36,11 +36,9 @@ void ReadInput(const std::string &name, const read_options_t &options, const dec
 // same words for the parts as for the whole: after a sentence end (。！？)
 // that a Chinese character follows, with nothing but line breaks and
 // blanks between them, which the library drops there anyway.  Parts are
-// about `target` units long; nothing is cut at or after unit `limit` (the
-// library sees nothing past a NUL).  The ranges [begin, end) cover the text
-// but the dropped runs, in order; one range when there is no such place.
-std::vector<std::pair<size_t, size_t>> CutIntoParts(const piece_text_t &text, size_t target,
-                                                    size_t limit);
+// about `target` units long.  The ranges [begin, end) cover the text but
+// the dropped runs, in order; one range when there is no such place.
+std::vector<std::pair<size_t, size_t>> CutIntoParts(const piece_text_t &text, size_t target);
 
 }  // namespace cwseg
 

@@ -3,6 +3,10 @@
 // output is UTF-8 whatever came in.
 #include "segmenter.h"
 
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <type_traits>
 #include <variant>
 
 #include "configuration.h"
@@ -49,6 +53,24 @@ std::string WordText(const void *word, uint32_t length) {
   return word == nullptr ? std::string() : std::string(static_cast<const char *>(word), length);
 }
 
+// The frequencies of several runs summed, in ascending byte order, as in
+// one list of the library's.
+void AddFrequencies(segmented_t &run, std::map<std::string, word_t> &sums) {
+  for (word_t &word : run.words) {
+    const auto [at, added] = sums.try_emplace(word.text, word);
+    if (!added) at->second.freq += word.freq;
+  }
+}
+
+void TakeFrequencies(std::map<std::string, word_t> &sums, segmented_t &out) {
+  out.words.reserve(sums.size());
+  for (auto &[text, word] : sums) {
+    out.max_freq = std::max(out.max_freq, word.freq);
+    out.sum_freq += word.freq;
+    out.words.push_back(std::move(word));
+  }
+}
+
 }  // namespace
 
 std::optional<segmenter_t> segmenter_t::Open(const std::string &conf_dir, bool replace_invalid,
@@ -82,13 +104,38 @@ std::string segmenter_t::EngineName() const {
 status_t segmenter_t::Segment(text_view_t text, bool raw, segmented_t &out) const {
   out = segmented_t{};
   if (const auto *bytes = std::get_if<std::string_view>(&text)) {
-    return Run(kUtf8Calls, bytes->data(), bytes->size(), raw, out);
+    return Runs(kUtf8Calls, bytes->data(), bytes->size(), raw, out);
   }
   const utf16_view_t units = std::get<utf16_view_t>(text);
-  // The library reads a text that starts with U+FFFE in the other byte
-  // order; such a text cannot be handed over as it is.
-  if (units.data[0] == kSwappedByteOrderMark) return status_t::starts_with_fffe;
-  return Run(kUtf16Calls, units.data, units.size, raw, out);
+  return Runs(kUtf16Calls, units.data, units.size, raw, out);
+}
+
+// The runs between NULs one by one; one run, the usual case, straight into
+// `out`.
+template <class Calls>
+status_t segmenter_t::Runs(const Calls &calls, const typename Calls::char_type *text,
+                           uint64_t length, bool raw, segmented_t &out) const {
+  const auto *const end = text + length;
+  const auto *nul = std::find(text, end, 0);
+  if (nul == end) return Run(calls, text, length, raw, out);
+  std::map<std::string, word_t> sums;
+  for (const auto *begin = text;; begin = nul + 1) {
+    nul = std::find(begin, end, 0);
+    if (nul > begin) {
+      segmented_t run;
+      const status_t status = Run(calls, begin, static_cast<uint64_t>(nul - begin), raw, run);
+      if (status != status_t::ok) return status;
+      if (raw) {
+        out.words.insert(out.words.end(), std::make_move_iterator(run.words.begin()),
+                         std::make_move_iterator(run.words.end()));
+      } else {
+        AddFrequencies(run, sums);
+      }
+    }
+    if (nul == end) break;
+  }
+  if (!raw) TakeFrequencies(sums, out);
+  return status_t::ok;
 }
 
 // A raw call returns -1 both when no word is kept and, for UTF-16 text, when
@@ -100,6 +147,11 @@ status_t segmenter_t::Segment(text_view_t text, bool raw, segmented_t &out) cons
 template <class Calls>
 status_t segmenter_t::Run(const Calls &calls, const typename Calls::char_type *text,
                           uint64_t length, bool raw, segmented_t &out) const {
+  // The library reads a UTF-16 text that starts with U+FFFE in the other
+  // byte order; such a text cannot be handed over as it is.
+  if constexpr (std::is_same_v<typename Calls::char_type, uint16_t>) {
+    if (text[0] == kSwappedByteOrderMark) return status_t::starts_with_fffe;
+  }
   if (raw) {
     raw_result_t result;
     if (calls.raw(handle_.get(), &filters_, text, length, &result.items, &result.count) == 0) {

@@ -44,8 +44,11 @@ class segmenter_t {
                                          const kavri_cwseg_options_t &filters, std::string &error);
 
   // Segments `text`, which is not empty; UTF-8 text must be well-formed
-  // (the UTF-8 calls segment bytes as they stand).  Safe on several threads
-  // at once: the library's calls are, on one handle.
+  // (the UTF-8 calls segment bytes as they stand).  The library's text ends
+  // at its first NUL, so a NUL separates runs that are segmented one by
+  // one, as if it were a line break that is never kept: the words of every
+  // run in order, or their frequencies summed.  Safe on several threads at
+  // once: the library's calls are, on one handle.
   status_t Segment(text_view_t text, bool raw, segmented_t &out) const;
 
   // The library's name of its segmentation engine ("fast", "friso", ...).
@@ -59,6 +62,9 @@ class segmenter_t {
     void operator()(kavri_cwseg_handle_t *handle) const { kavri_cwseg_destroy(&handle); }
   };
 
+  template <class Calls>
+  status_t Runs(const Calls &calls, const typename Calls::char_type *text, uint64_t length,
+                bool raw, segmented_t &out) const;
   template <class Calls>
   status_t Run(const Calls &calls, const typename Calls::char_type *text, uint64_t length, bool raw,
                segmented_t &out) const;

@@ -104,7 +104,7 @@ void WorkLines(const job_t &job, const work_context_t &context, worker_state_t &
       }
       text = View(decoded.text);
     }
-    if (HasNul(text)) out.Say(message_kind::nul, NulMessage(source, line.number, false));
+    if (HasNul(text)) out.Say(message_kind::nul, NulMessage(source, line.number));
     segmented_t result;
     const status_t status = context.segmenter.Segment(text, raw, result);
     if (status != status_t::ok) {

@@ -54,7 +54,11 @@
  *     address: -1, and nothing is touched.
  *   - A NUL (a 0 unit in UCS-2 text) ends the text: the words are those of
  *     the text before the first NUL, which gives the same words as passing
- *     only that part.  Nothing after it is read, joined or converted.
+ *     only that part.  Nothing after it is read, joined or converted, so a
+ *     host may pass a buffer longer than its string.  (cwseg and the Python
+ *     module differ here, on purpose: they hand the library the runs
+ *     between NULs one by one, as if each NUL were a line break that is
+ *     never kept, so that no text after a NUL goes unseen.)
  *   - UCS-2 text with a lone surrogate: -1 with a strict converter context;
  *     with a replacing one (KAVRI_CSCVT_REPLACE) each lone surrogate becomes
  *     one U+FFFD.  A surrogate is lone or paired in the text as the host

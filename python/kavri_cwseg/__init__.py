@@ -10,7 +10,7 @@
 [['我们', '都是', '中国人'], ['讲座', '很好', '。']]
 >>> seg.frequencies_many(["讲座很好。", "讲座持续了两个小时。"])["讲座"]
 2
->>> kavri_cwseg.cut("中国\0人民")                 # a default Segmenter; NUL parts pieces
+>>> kavri_cwseg.cut("中国\\0人民")  # a default Segmenter
 ['中国', '人民']
 
 cut() and frequencies() give what `cwseg --format words` and `cwseg -F tsv`

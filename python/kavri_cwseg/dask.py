@@ -9,7 +9,7 @@
 >>> segment_files(["a.txt"], "out/")          # doctest: +ELLIPSIS
 ['.../out/a.txt']
 >>> open("out/a.txt", encoding="utf-8").read()
-'讲座 很好 。\n'
+'讲座 很好 。\\n'
 
 segment_files writes what cwseg --format words prints.  Every line of every
 file is one piece, as cwseg --lines cuts it.  Files are split into blocks

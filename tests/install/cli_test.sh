@@ -394,12 +394,15 @@ offset counts from the file start | 1 | err   | cwseg: bad8-lines.txt:2: ill-for
 offset counts the mark            | 1 | err   | cwseg: bad8-bom.txt:1: ill-formed UTF-8 text at byte offset 9 | bad8-bom.txt
 UTF-16LE without a mark: the hint | 1 | err   | cwseg: le-nobom.txt:1: ill-formed UTF-8 text at byte offset 0: it looks like UTF-16 without a byte-order mark: try --from utf-16le | le-nobom.txt
 UTF-16BE without a mark: the hint | 1 | err   | it looks like UTF-16 without a byte-order mark: try --from utf-16be | be-nobom.txt
-every other byte NUL: the hint    | 0 | err   | cwseg: asc16.txt:1: NUL character: the library does not see the rest of the file: it looks like UTF-16 without a byte-order mark: try --from utf-16le | asc16.txt
+every other byte NUL: the hint    | 0 | err   | cwseg: asc16.txt:1: NUL character: read as a line break, not kept: it looks like UTF-16 without a byte-order mark: try --from utf-16le | asc16.txt
 no hint when the encoding is given | 0 | err! | looks like | --from utf-8 asc16.txt
-NUL names file and line           | 0 | err   | cwseg: nul.txt:2: NUL character: the library does not see the rest of the file | --raw nul.txt
-text after a NUL is not seen      | 0 | out!  | 上午 | --raw nul.txt
-NUL in a line                     | 0 | err   | cwseg: nul.txt:2: NUL character: the library does not see the rest of the line | --raw --lines nul.txt
+NUL names file and line           | 0 | err   | cwseg: nul.txt:2: NUL character: read as a line break, not kept | --raw nul.txt
+text after a NUL is segmented     | 0 | out   |   0  今天\n  0  上午\n | --raw nul.txt
+NUL in a line                     | 0 | err   | cwseg: nul.txt:2: NUL character: read as a line break, not kept | --raw --lines nul.txt
+NUL parts a line's pieces         | 0 | out=  | 讲座\n今天/上午\n | --lines -F words -d / nul.txt
+NUL parts the frequencies         | 0 | out=  | word\tfreq\tpos\n上午\t1\t0\n今天\t1\t0\n讲座\t1\t0\n | -F tsv nul.txt
 NUL in UTF-16                     | 0 | err   | cwseg: nul16.txt:1: NUL character | --from utf-16le nul16.txt
+NUL parts UTF-16 pieces           | 0 | out=  | 今天/上午\n | -F words -d / --from utf-16le nul16.txt
 UTF-8 mark with --from utf-16le   | 1 | err   | cwseg: utf8-bom.txt: the byte-order mark contradicts --from | --from utf-16le utf8-bom.txt
 UTF-8 mark with --from utf-16be   | 1 | err   | cwseg: utf8-bom.txt: the byte-order mark contradicts --from | --from utf-16be utf8-bom.txt
 UTF-16 mark with --from utf-8     | 1 | err   | cwseg: le.txt: the byte-order mark contradicts --from | --from utf-8 le.txt

@@ -171,3 +171,15 @@ def test_a_worker_killed_in_the_middle_of_a_job_changes_nothing(client, big_file
                         for key in lost[-1]["processing-tasks"]), lost
     client.wait_for_workers(2, timeout=60)
     assert pids[victim] not in client.run(os.getpid).values()
+
+
+def test_the_docstring_example_runs(client, tmp_path, monkeypatch):
+    # On the files it names, with the test's cluster as the current client.
+    import doctest
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "a.txt").write_text("讲座很好。\n", encoding="utf-8")
+    (tmp_path / "b.txt").write_text("讲座持续了两个小时。\n", encoding="utf-8")
+    [test] = doctest.DocTestFinder(recurse=False).find(kavri_cwseg.dask)
+    runner = doctest.DocTestRunner()
+    runner.run(test)
+    assert runner.summarize(verbose=False) == (0, 5)
