@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when missing.
 # manpages-zh: the Chinese manual pages that the tests' text is made from
-# (tests/text/make_test_text.py).
+# (tests/text/make_test_text.py).  python3-build ... patchelf: the wheel
+# (setup.py, tests/python/test_wheel.py).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -12,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev valgrind jq g++-mingw-w64-x86-64
   python3
   python3-dev pybind11-dev python3-pytest python3-dask python3-distributed
+  python3-setuptools python3-wheel python3-build python3-venv python3-pip patchelf
   manpages-zh
 )
 missing=()

@@ -90,9 +90,14 @@ handle_ptr LoadWithUserWords(engine_t &engine, const configuration_t &config,
 }  // namespace
 
 std::string DefaultConfigDir() {
+  const fs::path module_dir = ModuleDir();
+  if (!module_dir.empty()) {
+    const std::string own = configkit::AsDirectory((module_dir / "conf").u8string());
+    if (configkit::HasConfig(own)) return own;  // a wheel's
+  }
   return configkit::FirstConfigDir(configkit::DefaultConfigCandidates(
-      ModuleDir(), {PYCWSEG_BUILD_MODULE_DIR, PYCWSEG_CONF_BUILD_DIR, PYCWSEG_CONF_INSTALL_DIR,
-                    PYCWSEG_CONF_FROM_MODULE_DIR}));
+      module_dir, {PYCWSEG_BUILD_MODULE_DIR, PYCWSEG_CONF_BUILD_DIR, PYCWSEG_CONF_INSTALL_DIR,
+                   PYCWSEG_CONF_FROM_MODULE_DIR}));
 }
 
 std::string Describe(const configuration_t &config) {

@@ -37,10 +37,11 @@ struct configuration_t {
   std::vector<std::string> user_dicts;  // user lexicon files, added to dir's lexicon
 };
 
-// The default configuration: the build tree's when the module runs from
-// the build tree; once installed, the one installed with the module, found
-// relative to the module's own file first (an install with --prefix, or a
-// moved one), then the configured install directory.
+// The default configuration: conf/ beside the module's own file, where a
+// wheel puts it; else the build tree's when the module runs from the build
+// tree; once installed, the one installed with the module, found relative
+// to the module's own file first (an install with --prefix, or a moved
+// one), then the configured install directory.
 std::string DefaultConfigDir();
 
 // "DIR" or "DIR with the user words of FILE, FILE", for messages.
