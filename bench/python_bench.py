@@ -13,7 +13,9 @@ and repeated to --mb megabytes for the first four measures and to
 
     loop     seg.cut(line) for every line, in one Python thread, against
              cwseg -j 1 --format words FILE >/dev/null (its start-up, the
-             configuration's load, left out): at most 1.15 times its time
+             configuration's load, left out): at most 1.15 times its
+             processor time (user and system, which a busy machine
+             disturbs less than the clock)
     threads  4 Python threads, each over every line, against one: at
              least 1.0 times its rate (never slower); the same on pieces
              of 50 lines: at least 3 times
@@ -52,13 +54,26 @@ def corpus_file(paths, megabytes, directory):
     return path
 
 
-def best(repeat, run):
-    """The shortest of `repeat` runs of run(), in seconds."""
+def best(repeat, run, clock=time.perf_counter):
+    """The shortest of `repeat` runs of run(), in seconds of `clock`."""
     times = []
     for _ in range(repeat):
-        start = time.perf_counter()
+        start = clock()
         run()
-        times.append(time.perf_counter() - start)
+        times.append(clock() - start)
+    return min(times)
+
+
+def cpu_best(repeat, command):
+    """The least processor time (user and system, every thread) of `repeat`
+    runs of `command`, its output thrown away."""
+    times = []
+    for _ in range(repeat):
+        with open(os.devnull, "wb") as null:
+            child = subprocess.Popen(command, stdout=null)
+        _, status, usage = os.wait4(child.pid, 0)
+        assert status == 0, command
+        times.append(usage.ru_utime + usage.ru_stime)
     return min(times)
 
 
@@ -68,11 +83,9 @@ def cwseg_seconds(cwseg, path, repeat, directory):
         f.write("今天上午，市图书馆举办了一场讲座。\n")
 
     def run(target):
-        with open(os.devnull, "wb") as null:
-            subprocess.run([cwseg, "-j", "1", "--format", "words", target], stdout=null,
-                           check=True)
+        return cpu_best(repeat, [cwseg, "-j", "1", "--format", "words", target])
 
-    return best(repeat, lambda: run(path)) - best(repeat, lambda: run(one_line))
+    return run(path) - run(one_line)
 
 
 def rate(size, seconds):
@@ -97,7 +110,8 @@ def pieces_of(lines, size):
 
 
 def measure_loop(seg, lines, size, cwseg, path, repeat, directory):
-    python = best(repeat, lambda: cut_all(seg, lines))
+    # Processor time, which a busy machine disturbs less than the clock.
+    python = best(repeat, lambda: cut_all(seg, lines), time.process_time)
     command = cwseg_seconds(cwseg, path, repeat, directory)
     print(f"loop     seg.cut, one thread: {rate(size, python):6.2f} MB/s;  "
           f"cwseg -j 1 --format words: {rate(size, command):6.2f} MB/s;  "

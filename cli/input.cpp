@@ -301,8 +301,7 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
           return static_cast<uint64_t>(std::count(t.begin(), t.begin() + nul, '\n'));
         },
         *text);
-    messages.push_back(
-        message_t{message_kind::nul, NulMessage(*source, 1 + lines_before), 0});
+    messages.push_back(message_t{message_kind::nul, NulMessage(*source, 1 + lines_before), 0});
   }
   const size_t target = std::holds_alternative<std::string>(*text) ? kPartBytes : kPartBytes / 2;
   const auto parts = options.cut_into_parts ? CutIntoParts(*text, target)

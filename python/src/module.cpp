@@ -5,6 +5,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -13,8 +15,8 @@
 #include <vector>
 
 #include "config_dirs.h"
-#include "processors.h"
 #include "engine.h"
+#include "processors.h"
 #include "segment.h"
 
 namespace py = pybind11;
@@ -70,9 +72,51 @@ std::vector<std::string> PathsOf(const py::object &paths) {
   return out;
 }
 
+// The code points of a short word of UTF-8 (the library's words of text
+// that came from a str are well-formed), and the largest; false when the
+// word is longer than `points` holds, or a lead byte or a continuation
+// byte is not one (Python's decoder then says what is wrong).
+bool CodePoints(const unsigned char *word, uint32_t length, std::array<Py_UCS4, 32> &points,
+                size_t &count, Py_UCS4 &largest) {
+  count = 0;
+  largest = 0;
+  for (uint32_t i = 0; i < length; ++count) {
+    if (count == points.size()) return false;
+    const unsigned char lead = word[i];
+    if (lead >= 0x80 && (lead < 0xC2 || lead > 0xF4)) return false;
+    const int size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + size > length) return false;
+    Py_UCS4 point = size == 1 ? lead : lead & (0x7F >> size);
+    for (int k = 1; k < size; ++k) {
+      if ((word[i + k] & 0xC0) != 0x80) return false;
+      point = (point << 6) | (word[i + k] & 0x3F);
+    }
+    if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+    points[count] = point;
+    largest = std::max(largest, point);
+    i += size;
+  }
+  return true;
+}
+
+// A str made straight from the library's UTF-8 word, without Python's
+// general decoder for the usual short word.
 py::str WordOf(const void *word, uint32_t length) {
-  PyObject *text =
-      PyUnicode_DecodeUTF8(word == nullptr ? "" : static_cast<const char *>(word), length, nullptr);
+  const auto *bytes = static_cast<const unsigned char *>(word == nullptr ? "" : word);
+  std::array<Py_UCS4, 32> points;
+  size_t count;
+  Py_UCS4 largest;
+  PyObject *text;
+  if (CodePoints(bytes, length, points, count, largest)) {
+    text = PyUnicode_New(static_cast<Py_ssize_t>(count), largest);
+    if (text != nullptr) {
+      const int kind = PyUnicode_KIND(text);
+      void *data = PyUnicode_DATA(text);
+      for (size_t i = 0; i < count; ++i) PyUnicode_WRITE(kind, data, i, points[i]);
+    }
+  } else {
+    text = PyUnicode_DecodeUTF8(reinterpret_cast<const char *>(bytes), length, nullptr);
+  }
   if (text == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(text);
 }
@@ -96,7 +140,9 @@ py::list ListOf(const std::vector<raw_words_t> &pieces) {
 using word_table_t = std::vector<py::str>;
 
 py::list ListOf(const coded_words_t &coded, word_table_t &table) {
-  for (const std::string_view word : coded.first_met) table.push_back(WordOf(word.data(), word.size()));
+  for (const std::string_view word : coded.first_met) {
+    table.push_back(WordOf(word.data(), static_cast<uint32_t>(word.size())));
+  }
   py::list list(coded.numbers.size());
   for (size_t i = 0; i < coded.numbers.size(); ++i) {
     PyList_SET_ITEM(list.ptr(), i, py::object(table[coded.numbers[i]]).release().ptr());
@@ -204,7 +250,7 @@ class segmenter_t {
       }
     } else if (lists.size() > 1) {
       for (const auto &[word, count] : Merged(lists)) {
-        counts[WordOf(word.data(), word.size())] = py::int_(count);
+        counts[WordOf(word.data(), static_cast<uint32_t>(word.size()))] = py::int_(count);
       }
     }
     return counts;
@@ -223,7 +269,8 @@ class segmenter_t {
     const auto hand_on = [&](size_t begin, size_t end) {
       const py::gil_scoped_acquire locked;
       for (size_t i = begin; i < end; ++i) {
-        PyList_SET_ITEM(lists.ptr(), i, ListOf(results[i], tables[results[i].thread]).release().ptr());
+        PyList_SET_ITEM(lists.ptr(), i,
+                        ListOf(results[i], tables[results[i].thread]).release().ptr());
         results[i] = coded_words_t();
       }
     };
@@ -245,7 +292,9 @@ class segmenter_t {
       sums = pycwseg::FrequenciesMany(handle_.get(), options, in.views, threads);
     }
     py::dict counts;
-    for (const auto &[word, count] : sums) counts[WordOf(word.data(), word.size())] = py::int_(count);
+    for (const auto &[word, count] : sums) {
+      counts[WordOf(word.data(), static_cast<uint32_t>(word.size()))] = py::int_(count);
+    }
     return counts;
   }
 
@@ -392,8 +441,11 @@ PYBIND11_MODULE(_kavri_cwseg, m) {
 
   // For bench/python_bench.py: the text size from which cut() and
   // frequencies() release the interpreter's lock; sets it when given.
-  m.def("_release_bytes", [](std::optional<size_t> size) {
-    if (size) pycwseg::release_bytes.store(*size);
-    return pycwseg::release_bytes.load();
-  }, py::arg("size") = py::none());
+  m.def(
+      "_release_bytes",
+      [](std::optional<size_t> size) {
+        if (size) pycwseg::release_bytes.store(*size);
+        return pycwseg::release_bytes.load();
+      },
+      py::arg("size") = py::none());
 }

@@ -112,7 +112,7 @@ class vocabulary_t {
 // previous text stopped.
 struct coded_words_t {
   unsigned thread = 0;
-  std::vector<uint32_t> numbers;             // every word, in order
+  std::vector<uint32_t> numbers;            // every word, in order
   std::vector<std::string_view> first_met;  // the words first met in this text
 };
 
