@@ -23,6 +23,7 @@ mark is dropped); a line of ill-formed UTF-8 raises ValueError naming its
 file and byte offset.  A task lost with a worker is run again by Dask, and
 the result is the same.
 """
+import array
 import os
 import sys
 import threading
@@ -104,20 +105,32 @@ def _batches(path, start, end):
         yield batch
 
 
+def _pack(counts):
+    """{word: count} as two flat objects, which Dask moves between processes
+    many times faster than a dict of many small ones: the words joined by
+    NULs (which no word holds) and the counts as an array."""
+    return "\0".join(counts), array.array("Q", counts.values())
+
+
+def _unpack(packed):
+    words, counts = packed
+    return dict(zip(words.split("\0"), counts)) if counts else {}
+
+
 def count_block(path, start, end, config, user_dict, options):
     """The summed word frequencies of the lines of a block, counted by the
-    library: only the sums become Python objects."""
+    library (only the sums become Python objects), packed."""
     seg = _segmenter(config, user_dict)
-    return seg.frequencies_many([line for _, line in _lines(path, start, end)], jobs=1,
-                                **options)
+    return _pack(seg.frequencies_many([line for _, line in _lines(path, start, end)], jobs=1,
+                                      **options))
 
 
-def merge_counts(*counts):
-    """The sums of several {word: count}."""
+def merge_counts(*packed):
+    """The sums of several packed {word: count}, packed."""
     total = Counter()
-    for part in counts:
-        total.update(part)
-    return total
+    for counts in packed:
+        total.update(_unpack(counts))
+    return _pack(total)
 
 
 def segment_block(path, start, end, config, user_dict, options):
@@ -201,7 +214,7 @@ def word_frequencies(paths, *, client=None, config=None, user_dict=None, drop_di
     del tasks
     total = Counter()
     for _, counts in distributed.as_completed(files, with_results=True):
-        total.update(counts)
+        total.update(_unpack(counts))
     return dict(sorted(total.items()))
 
 
