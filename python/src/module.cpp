@@ -143,9 +143,10 @@ py::list ListOf(const coded_words_t &coded, word_table_t &table) {
   for (const std::string_view word : coded.first_met) {
     table.push_back(WordOf(word.data(), static_cast<uint32_t>(word.size())));
   }
-  py::list list(coded.numbers.size());
-  for (size_t i = 0; i < coded.numbers.size(); ++i) {
-    PyList_SET_ITEM(list.ptr(), i, py::object(table[coded.numbers[i]]).release().ptr());
+  py::list list(coded.numbers.size);
+  size_t i = 0;
+  for (const uint32_t number : coded.numbers) {
+    PyList_SET_ITEM(list.ptr(), i++, py::object(table[number]).release().ptr());
   }
   return list;
 }
@@ -271,7 +272,6 @@ class segmenter_t {
       for (size_t i = begin; i < end; ++i) {
         PyList_SET_ITEM(lists.ptr(), i,
                         ListOf(results[i], tables[results[i].thread]).release().ptr());
-        results[i] = coded_words_t();
       }
     };
     {

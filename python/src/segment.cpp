@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -91,26 +92,12 @@ std::vector<std::pair<std::string_view, uint64_t>> Merged(const std::vector<freq
 uint32_t vocabulary_t::Number(std::string_view word, std::vector<std::string_view> &first_met) {
   const auto found = numbers_.find(word);
   if (found != numbers_.end()) return found->second;
-  const std::string_view kept = Keep(word);
+  char *const kept = bytes_.Take(word.size());
+  if (!word.empty()) std::memcpy(kept, word.data(), word.size());
   const auto number = static_cast<uint32_t>(numbers_.size());
-  numbers_.emplace(kept, number);
-  first_met.push_back(kept);
+  numbers_.emplace(std::string_view(kept, word.size()), number);
+  first_met.emplace_back(kept, word.size());
   return number;
-}
-
-// A copy of `word` in the vocabulary's blocks, which never move.
-std::string_view vocabulary_t::Keep(std::string_view word) {
-  constexpr size_t kBlockSize = 64 << 10;
-  if (word.size() > block_free_) {
-    const size_t size = std::max(kBlockSize, word.size());
-    blocks_.push_back(std::make_unique<char[]>(size));
-    block_end_ = blocks_.back().get() + size;
-    block_free_ = size;
-  }
-  char *const place = block_end_ - block_free_;
-  if (!word.empty()) std::memcpy(place, word.data(), word.size());
-  block_free_ -= word.size();
-  return {place, word.size()};
 }
 
 namespace {
@@ -127,12 +114,16 @@ class work_list_t {
   // stopped).
   size_t Claim() { return std::min(next_.fetch_add(1, std::memory_order_relaxed), Size()); }
 
+  // Marks a text done; wakes the thread in DoneFrom only when it waits for
+  // that text, so that it is not woken for every text.
   void Done(size_t index) {
+    bool awaited;
     {
       const std::lock_guard<std::mutex> guard(lock_);
       done_[index] = true;
+      awaited = index == awaited_;
     }
-    changed_.notify_one();
+    if (awaited) changed_.notify_one();
   }
 
   // Stops the work with `failure`; the first one counts.
@@ -149,7 +140,11 @@ class work_list_t {
   // waiting until text `from` is done.  `from` when the work failed.
   size_t DoneFrom(size_t from, bool wait) {
     std::unique_lock<std::mutex> guard(lock_);
-    if (wait) changed_.wait(guard, [&] { return failure_ || done_[from]; });
+    if (wait) {
+      awaited_ = from;
+      changed_.wait(guard, [&] { return failure_ || done_[from]; });
+      awaited_ = kNone;
+    }
     if (failure_) return from;
     size_t end = from;
     while (end < Size() && done_[end]) ++end;
@@ -162,10 +157,12 @@ class work_list_t {
   }
 
  private:
+  static constexpr size_t kNone = SIZE_MAX;
   std::atomic<size_t> next_{0};
   std::mutex lock_;
   std::condition_variable changed_;
-  std::vector<bool> done_;  // guarded by lock_
+  std::vector<bool> done_;  // guarded by lock_, as the two below
+  size_t awaited_ = kNone;  // the text that DoneFrom waits for
   std::exception_ptr failure_;
 };
 
@@ -174,9 +171,11 @@ unsigned ThreadsFor(size_t count, unsigned jobs) {
   return static_cast<unsigned>(std::min<size_t>(std::max(jobs, 1u), std::max<size_t>(count, 1)));
 }
 
-// work(index, thread) of every index below `count` on `threads` threads,
-// the calling one (thread 0) among them, which calls ready(begin, end) in
-// order for the runs of done indices, as CutMany describes.
+// work(index, thread) of every index below `count` on `threads` threads
+// (numbered from 0), while the calling thread calls ready(begin, end) in
+// order for the runs of done indices, as CutMany describes.  With one
+// thread, or when the system gives none, the calling thread does the work
+// itself, as thread 0, between its calls of `ready`.
 void OnThreads(size_t count, unsigned threads,
                const std::function<void(size_t index, unsigned thread)> &work,
                const std::function<void(size_t begin, size_t end)> &ready) {
@@ -198,16 +197,16 @@ void OnThreads(size_t count, unsigned threads,
     }
   };
   std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < threads; ++t) {
+  for (unsigned t = 0; threads > 1 && t < threads; ++t) {
     try {
       helpers.emplace_back(helper, t);
     } catch (const std::system_error &) {
-      break;  // the threads made so far, and this one, do the work
+      break;  // the threads made so far do the work
     }
   }
   try {
     size_t handed = 0;
-    for (bool more = true; handed < count;) {
+    for (bool more = helpers.empty(); handed < count;) {
       more = more && work_next(0);
       const size_t end = list.DoneFrom(handed, !more);
       if (end == handed && !more) break;  // failed
@@ -223,24 +222,45 @@ void OnThreads(size_t count, unsigned threads,
 
 }  // namespace
 
+namespace {
+
+// A copy of `items` in `arena`.
+template <typename T>
+items_t<T> Keep(const std::vector<T> &items, arena_t<T> &arena) {
+  T *const kept = arena.Take(items.size());
+  std::copy(items.begin(), items.end(), kept);
+  return {kept, items.size()};
+}
+
+}  // namespace
+
 void CutMany(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
              const std::vector<std::string_view> &texts, unsigned jobs,
              std::vector<coded_words_t> &results,
              const std::function<void(size_t begin, size_t end)> &ready) {
   const unsigned threads = ThreadsFor(texts.size(), jobs);
-  std::vector<vocabulary_t> vocabularies(threads);
   // Each thread numbers its words itself, so that the thread with the
-  // interpreter's lock only looks them up.
+  // interpreter's lock only looks them up, and keeps them in blocks of its
+  // own, so that nothing is allocated or freed per text across threads.
+  struct thread_words_t {
+    vocabulary_t vocabulary;
+    arena_t<uint32_t> numbers;
+    arena_t<std::string_view> first_met;
+    std::vector<uint32_t> text_numbers;            // of the text at hand
+    std::vector<std::string_view> text_first_met;  // likewise
+  };
+  std::vector<thread_words_t> words_of(threads);
   const auto work = [&](size_t i, unsigned thread) {
-    coded_words_t &coded = results[i];
-    coded.thread = thread;
+    thread_words_t &mine = words_of[thread];
+    mine.text_numbers.clear();
+    mine.text_first_met.clear();
     ForEachPiece(texts[i], [&](std::string_view piece, size_t) {
-      const raw_words_t words = CutPiece(handle, options, piece);
-      coded.numbers.reserve(coded.numbers.size() + words.size());
-      for (const kavri_cwseg_rawword_t &item : words) {
-        coded.numbers.push_back(vocabularies[thread].Number(WordOf(item), coded.first_met));
+      for (const kavri_cwseg_rawword_t &item : CutPiece(handle, options, piece)) {
+        mine.text_numbers.push_back(mine.vocabulary.Number(WordOf(item), mine.text_first_met));
       }
     });
+    results[i] = {thread, Keep(mine.text_numbers, mine.numbers),
+                  Keep(mine.text_first_met, mine.first_met)};
   };
   OnThreads(texts.size(), threads, work, ready);
 }

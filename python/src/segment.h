@@ -89,6 +89,41 @@ bool Frequencies(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &opti
 // are views into `lists`.
 std::vector<std::pair<std::string_view, uint64_t>> Merged(const std::vector<frequencies_t> &lists);
 
+// Blocks of items that never move: what one thread keeps for the calling
+// thread to read while it goes on, released all at once.
+template <typename T>
+class arena_t {
+ public:
+  // Room for `count` items in a row.
+  T *Take(size_t count) {
+    if (count > free_) {
+      const size_t size = std::max<size_t>(kBlockItems, count);
+      blocks_.push_back(std::make_unique<T[]>(size));
+      next_ = blocks_.back().get();
+      free_ = size;
+    }
+    T *const at = next_;
+    next_ += count;
+    free_ -= count;
+    return at;
+  }
+
+ private:
+  static constexpr size_t kBlockItems = (64 << 10) / sizeof(T);
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  T *next_ = nullptr;
+  size_t free_ = 0;
+};
+
+// `size` items from `data`, which someone else owns.
+template <typename T>
+struct items_t {
+  const T *data = nullptr;
+  size_t size = 0;
+  const T *begin() const { return data; }
+  const T *end() const { return data + size; }
+};
+
 // The distinct words that one thread met, each with a number of its own
 // (0, 1, 2, ... in the order first met), kept until the vocabulary goes.
 class vocabulary_t {
@@ -98,32 +133,30 @@ class vocabulary_t {
   uint32_t Number(std::string_view word, std::vector<std::string_view> &first_met);
 
  private:
-  std::string_view Keep(std::string_view word);
-
   std::unordered_map<std::string_view, uint32_t> numbers_;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char *block_end_ = nullptr;  // of the last block
-  size_t block_free_ = 0;      // bytes left at the end of the last block
+  arena_t<char> bytes_;
 };
 
 // The words of one text of CutMany, as numbers in the vocabulary of the
-// thread that segmented it.  The thread's texts come in the order it
-// segmented them, so `first_met` of a text numbers on where the thread's
-// previous text stopped.
+// thread that segmented it, in memory that thread keeps until CutMany
+// returns.  The thread's texts come in the order it segmented them, so
+// `first_met` of a text numbers on where the thread's previous text
+// stopped.
 struct coded_words_t {
   unsigned thread = 0;
-  std::vector<uint32_t> numbers;            // every word, in order
-  std::vector<std::string_view> first_met;  // the words first met in this text
+  items_t<uint32_t> numbers;            // every word, in order
+  items_t<std::string_view> first_met;  // the words first met in this text
 };
 
 // Cut() of every text into `results` (as many as texts) on `jobs` threads,
-// the calling one (thread 0) among them, which also hands the words on:
-// after each of its texts it calls `ready(begin, end)`, in the order of the
-// texts, for the run of texts whose words are in `results` by then, while
-// the other threads go on.  The views of first_met live until CutMany
-// returns.  Fewer threads when there are fewer texts, or when the system
-// gives no more.  An exception from `ready` or from a thread stops the work
-// and is thrown once every thread has ended.
+// while the calling thread hands the words on: it calls `ready(begin, end)`,
+// in the order of the texts, for each run of texts whose words are in
+// `results` by then, while the threads go on.  With one job the calling
+// thread segments too, between its calls of `ready` (and with more, when
+// the system gives no thread).  Fewer threads when there are fewer texts.
+// The views of first_met live until CutMany returns.  An exception from
+// `ready` or from a thread stops the work and is thrown once every thread
+// has ended.
 void CutMany(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
              const std::vector<std::string_view> &texts, unsigned jobs,
              std::vector<coded_words_t> &results,
