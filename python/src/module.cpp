@@ -1,7 +1,8 @@
 // kavri_cwseg._kavri_cwseg: the Segmenter class over the library's public
 // UTF-8 calls.  Python's text goes to the library as UTF-8 and its words
 // come back as str; the interpreter's lock is released while the library
-// segments, so Python threads segment at the same time.
+// segments a text long enough to gain from it, so Python threads segment
+// at the same time.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -327,8 +328,8 @@ constexpr char kSegmenterDoc[] =
     "one, no Segmenter can be made in the process.\n"
     "\n"
     "A Segmenter may be used by many threads at once; the library segments\n"
-    "a text of 2 KB or more, and cut_many()'s texts, without the\n"
-    "interpreter's lock.";
+    "a text of 512 bytes or more, and the texts of cut_many() and\n"
+    "frequencies_many(), without the interpreter's lock.";
 
 constexpr char kCutDoc[] =
     "cut(text, *, drop_digits=False, drop_alpha=False, drop_alnum=False) -> list[str]\n"

@@ -73,3 +73,20 @@ def test_the_library_segments_without_the_interpreter_lock(seg, text_files):
     assert runs_without_the_lock(lambda: seg.cut(text))
     assert runs_without_the_lock(lambda: seg.frequencies(text))
     assert runs_without_the_lock(lambda: seg.cut_many([text] * 4, jobs=2))
+
+
+def test_a_short_text_keeps_the_lock(seg, text_files):
+    # The threshold decides: a text below it is segmented with the lock held
+    # (another thread cannot run meanwhile), one at or above it without.
+    from kavri_cwseg import _kavri_cwseg
+    text = "".join(open(path, encoding="utf-8").read() for path in text_files)[:100_000] * 2
+    threshold = _kavri_cwseg._release_bytes()
+    assert 0 < threshold <= 4096
+    try:
+        _kavri_cwseg._release_bytes(len(text.encode("utf-8")) + 1)
+        assert not runs_without_the_lock(lambda: seg.cut(text), attempts=2)
+        assert not runs_without_the_lock(lambda: seg.frequencies(text), attempts=2)
+        _kavri_cwseg._release_bytes(len(text.encode("utf-8")))
+        assert runs_without_the_lock(lambda: seg.cut(text))
+    finally:
+        _kavri_cwseg._release_bytes(threshold)
