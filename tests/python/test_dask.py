@@ -183,3 +183,13 @@ def test_the_docstring_example_runs(client, tmp_path, monkeypatch):
     runner = doctest.DocTestRunner()
     runner.run(test)
     assert runner.summarize(verbose=False) == (0, 5)
+
+
+def test_a_missing_configuration_is_said_before_the_loaded_one(client, small_files, tmp_path):
+    # The workers hold the default configuration by now; one that does not
+    # exist is named as such, not as "another configuration".
+    word_frequencies(small_files[:1], client=client)
+    missing = tmp_path / "no-such-conf"
+    with pytest.raises(OSError, match=f"{missing}/") as caught:
+        word_frequencies(small_files[:1], client=client, config=missing)
+    assert "loaded with" not in str(caught.value)
