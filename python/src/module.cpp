@@ -174,27 +174,51 @@ class release_for_t {
   PyThreadState *state_ = nullptr;
 };
 
-// The texts of cut_many() and frequencies_many() as UTF-8, and views of them.
-struct texts_t {
-  std::vector<py::bytes> utf8;
-  std::vector<std::string_view> views;
-};
+// The texts of cut_many() and frequencies_many(): the str objects, checked
+// when taken, and their UTF-8, made a run at a time by Prepare() while the
+// library's threads segment the runs before.
+class texts_t {
+ public:
+  texts_t(const py::object &texts, const char *call) : call_(call) {
+    if (PyUnicode_Check(texts.ptr()) || PyBytes_Check(texts.ptr()) ||
+        PyByteArray_Check(texts.ptr())) {
+      throw py::type_error(call_ + "() texts must be an iterable of str, not " +
+                           Py_TYPE(texts.ptr())->tp_name);
+    }
+    for (const py::handle text : texts) {
+      if (!PyUnicode_Check(text.ptr())) {
+        throw py::type_error(Name(objects_.size()) + " must be str, not " +
+                             Py_TYPE(text.ptr())->tp_name);
+      }
+      objects_.push_back(py::reinterpret_borrow<py::object>(text));
+    }
+    utf8_.resize(objects_.size());
+    views_.resize(objects_.size());
+  }
 
-texts_t TextsOf(const py::object &texts, const char *call) {
-  if (PyUnicode_Check(texts.ptr()) || PyBytes_Check(texts.ptr()) ||
-      PyByteArray_Check(texts.ptr())) {
-    throw py::type_error(std::string(call) + "() texts must be an iterable of str, not " +
-                         Py_TYPE(texts.ptr())->tp_name);
+  // The UTF-8 of texts [begin, end), called without the interpreter's lock.
+  void Prepare(size_t begin, size_t end) {
+    const py::gil_scoped_acquire locked;
+    for (size_t i = begin; i < end; ++i) {
+      // A str, checked when taken: only a lone surrogate fails here.
+      PyObject *bytes = PyUnicode_AsUTF8String(objects_[i].ptr());
+      if (bytes == nullptr) throw py::error_already_set();
+      utf8_[i] = py::reinterpret_steal<py::object>(bytes);
+      views_[i] =
+          std::string_view(PyBytes_AS_STRING(bytes), static_cast<size_t>(PyBytes_GET_SIZE(bytes)));
+    }
   }
-  texts_t out;
-  for (const py::handle text : texts) {
-    out.utf8.push_back(
-        Utf8Of(text, std::string(call) + "() texts[" + std::to_string(out.utf8.size()) + "]"));
-  }
-  out.views.reserve(out.utf8.size());
-  for (const py::bytes &bytes : out.utf8) out.views.push_back(View(bytes));
-  return out;
-}
+
+  const std::vector<std::string_view> &Views() const { return views_; }
+
+ private:
+  std::string Name(size_t i) const { return call_ + "() texts[" + std::to_string(i) + "]"; }
+
+  std::string call_;
+  std::vector<py::object> objects_;
+  std::vector<py::object> utf8_;  // bytes, or None until prepared
+  std::vector<std::string_view> views_;
+};
 
 unsigned ThreadsOf(long jobs, const char *call) {
   if (jobs < 0) throw py::value_error(std::string(call) + "() jobs must be 0 (every core) or more");
@@ -261,13 +285,13 @@ class segmenter_t {
   py::list CutMany(const py::object &texts, long jobs, bool drop_digits, bool drop_alpha,
                    bool drop_alnum) const {
     const unsigned threads = ThreadsOf(jobs, "cut_many");
-    const texts_t in = TextsOf(texts, "cut_many");
+    texts_t in(texts, "cut_many");
     const kavri_cwseg_options_t options = Options(drop_digits, drop_alpha, drop_alnum);
     // The words go to Python on this thread, with the lock, as the texts
     // are done, while the library's threads segment the rest.
-    std::vector<coded_words_t> results(in.views.size());
+    std::vector<coded_words_t> results(in.Views().size());
     std::vector<word_table_t> tables(threads);
-    py::list lists(in.views.size());
+    py::list lists(in.Views().size());
     const auto hand_on = [&](size_t begin, size_t end) {
       const py::gil_scoped_acquire locked;
       for (size_t i = begin; i < end; ++i) {
@@ -277,7 +301,9 @@ class segmenter_t {
     };
     {
       const py::gil_scoped_release unlocked;
-      pycwseg::CutMany(handle_.get(), options, in.views, threads, results, hand_on);
+      pycwseg::CutMany(
+          handle_.get(), options, in.Views(), threads,
+          [&](size_t begin, size_t end) { in.Prepare(begin, end); }, results, hand_on);
     }
     return lists;
   }
@@ -285,12 +311,13 @@ class segmenter_t {
   py::dict FrequenciesMany(const py::object &texts, long jobs, bool drop_digits, bool drop_alpha,
                            bool drop_alnum) const {
     const unsigned threads = ThreadsOf(jobs, "frequencies_many");
-    const texts_t in = TextsOf(texts, "frequencies_many");
+    texts_t in(texts, "frequencies_many");
     const kavri_cwseg_options_t options = Options(drop_digits, drop_alpha, drop_alnum);
     std::vector<std::pair<std::string, uint64_t>> sums;
     {
       const py::gil_scoped_release unlocked;
-      sums = pycwseg::FrequenciesMany(handle_.get(), options, in.views, threads);
+      sums = pycwseg::FrequenciesMany(handle_.get(), options, in.Views(), threads,
+                                      [&](size_t begin, size_t end) { in.Prepare(begin, end); });
     }
     py::dict counts;
     for (const auto &[word, count] : sums) {

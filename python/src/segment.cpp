@@ -110,18 +110,39 @@ class work_list_t {
 
   size_t Size() const { return done_.size(); }
 
-  // The next text to segment, or Size() when there is none (or the work
-  // stopped).
-  size_t Claim() { return std::min(next_.fetch_add(1, std::memory_order_relaxed), Size()); }
+  // The next text to segment, once it is ready, or Size() when there is
+  // none (or the work stopped).
+  size_t Claim() {
+    const size_t index = std::min(next_.fetch_add(1, std::memory_order_relaxed), Size());
+    if (index == Size()) return index;
+    std::unique_lock<std::mutex> guard(lock_);
+    if (index >= ready_) {
+      ++waiting_;
+      made_ready_.wait(guard, [&] { return failure_ || index < ready_; });
+      --waiting_;
+    }
+    return failure_ ? Size() : index;
+  }
 
-  // Marks a text done; wakes the thread in DoneFrom only when it waits for
-  // that text, so that it is not woken for every text.
+  // The texts below `end` are ready to be claimed.
+  void Ready(size_t end) {
+    bool waiting;
+    {
+      const std::lock_guard<std::mutex> guard(lock_);
+      ready_ = end;
+      waiting = waiting_ > 0;
+    }
+    if (waiting) made_ready_.notify_all();
+  }
+
+  // Marks a text done; wakes the thread in DoneFrom only when what it
+  // waits for is done, so that it is not woken for every text.
   void Done(size_t index) {
     bool awaited;
     {
       const std::lock_guard<std::mutex> guard(lock_);
       done_[index] = true;
-      awaited = index == awaited_;
+      awaited = (index == awaited_first_ || index == awaited_last_) && AwaitedDone();
     }
     if (awaited) changed_.notify_one();
   }
@@ -134,16 +155,21 @@ class work_list_t {
     }
     next_.store(Size());
     changed_.notify_one();
+    made_ready_.notify_all();
   }
 
   // The end of the run of done texts from `from`; with `wait`, after
-  // waiting until text `from` is done.  `from` when the work failed.
-  size_t DoneFrom(size_t from, bool wait) {
+  // waiting until text `from` is done, and text `last` too (a later one,
+  // which the threads, claiming texts in order, finish soon after: the
+  // caller is woken once for the run between).  `from` when the work
+  // failed.
+  size_t DoneFrom(size_t from, bool wait, size_t last) {
     std::unique_lock<std::mutex> guard(lock_);
     if (wait) {
-      awaited_ = from;
-      changed_.wait(guard, [&] { return failure_ || done_[from]; });
-      awaited_ = kNone;
+      awaited_first_ = from;
+      awaited_last_ = std::max(from, std::min(last, Size() - 1));
+      changed_.wait(guard, [&] { return failure_ || AwaitedDone(); });
+      awaited_first_ = awaited_last_ = kNone;
     }
     if (failure_) return from;
     size_t end = from;
@@ -158,11 +184,20 @@ class work_list_t {
 
  private:
   static constexpr size_t kNone = SIZE_MAX;
+
+  bool AwaitedDone() const {
+    return awaited_first_ != kNone && done_[awaited_first_] && done_[awaited_last_];
+  }
+
   std::atomic<size_t> next_{0};
   std::mutex lock_;
-  std::condition_variable changed_;
-  std::vector<bool> done_;  // guarded by lock_, as the two below
-  size_t awaited_ = kNone;  // the text that DoneFrom waits for
+  std::condition_variable changed_;     // a text done, or the failure
+  std::condition_variable made_ready_;  // texts ready, or the failure
+  std::vector<bool> done_;              // guarded by lock_, as the five below
+  size_t awaited_first_ = kNone;        // the texts that DoneFrom waits for
+  size_t awaited_last_ = kNone;
+  size_t ready_ = 0;      // the texts below it are ready
+  unsigned waiting_ = 0;  // threads in Claim waiting for a text to be ready
   std::exception_ptr failure_;
 };
 
@@ -172,13 +207,21 @@ unsigned ThreadsFor(size_t count, unsigned jobs) {
 }
 
 // work(index, thread) of every index below `count` on `threads` threads
-// (numbered from 0), while the calling thread calls ready(begin, end) in
-// order for the runs of done indices, as CutMany describes.  With one
-// thread, or when the system gives none, the calling thread does the work
-// itself, as thread 0, between its calls of `ready`.
-void OnThreads(size_t count, unsigned threads,
+// (numbered from 0), while the calling thread prepares the indices, a run
+// at a time, and calls ready(begin, end) in order for the runs of done
+// ones, as CutMany describes.  With one thread, or when the system gives
+// none, the calling thread prepares them all, then does the work itself,
+// as thread 0, between its calls of `ready`.
+void OnThreads(size_t count, unsigned threads, const prepare_t &prepare,
                const std::function<void(size_t index, unsigned thread)> &work,
                const std::function<void(size_t begin, size_t end)> &ready) {
+  // Texts that one call of `prepare` takes: the threads start on the first
+  // while the calling thread prepares the next.
+  constexpr size_t kPrepareRun = 256;
+  // Texts that the calling thread waits for at once, when it waits: a
+  // sixty-fourth of them, so that it hands on in long runs, but never so
+  // many that the threads run far ahead of it.
+  const size_t wait_run = std::min<size_t>(std::max<size_t>(count / 64, 1), 1024);
   work_list_t list(count);
   // Does the next index on `thread`; false when none is left.
   const auto work_next = [&](unsigned thread) {
@@ -205,11 +248,22 @@ void OnThreads(size_t count, unsigned threads,
     }
   }
   try {
+    size_t prepared = 0;
+    if (helpers.empty()) {
+      prepare(0, count);
+      list.Ready(prepared = count);
+    }
     size_t handed = 0;
     for (bool more = helpers.empty(); handed < count;) {
+      if (prepared < count) {
+        const size_t end = std::min(count, prepared + kPrepareRun);
+        prepare(prepared, end);
+        list.Ready(prepared = end);
+      }
       more = more && work_next(0);
-      const size_t end = list.DoneFrom(handed, !more);
-      if (end == handed && !more) break;  // failed
+      const bool wait = !more && prepared == count;
+      const size_t end = list.DoneFrom(handed, wait, handed + wait_run - 1);
+      if (end == handed && wait) break;  // failed
       if (end > handed) ready(handed, end);
       handed = end;
     }
@@ -235,7 +289,7 @@ items_t<T> Keep(const std::vector<T> &items, arena_t<T> &arena) {
 }  // namespace
 
 void CutMany(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
-             const std::vector<std::string_view> &texts, unsigned jobs,
+             const std::vector<std::string_view> &texts, unsigned jobs, const prepare_t &prepare,
              std::vector<coded_words_t> &results,
              const std::function<void(size_t begin, size_t end)> &ready) {
   const unsigned threads = ThreadsFor(texts.size(), jobs);
@@ -262,12 +316,12 @@ void CutMany(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
     results[i] = {thread, Keep(mine.text_numbers, mine.numbers),
                   Keep(mine.text_first_met, mine.first_met)};
   };
-  OnThreads(texts.size(), threads, work, ready);
+  OnThreads(texts.size(), threads, prepare, work, ready);
 }
 
 std::vector<std::pair<std::string, uint64_t>> FrequenciesMany(
     kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
-    const std::vector<std::string_view> &texts, unsigned jobs) {
+    const std::vector<std::string_view> &texts, unsigned jobs, const prepare_t &prepare) {
   const unsigned threads = ThreadsFor(texts.size(), jobs);
   std::vector<std::unordered_map<std::string, uint64_t>> counts(threads);
   const auto work = [&](size_t i, unsigned thread) {
@@ -277,7 +331,7 @@ std::vector<std::pair<std::string, uint64_t>> FrequenciesMany(
       }
     });
   };
-  OnThreads(texts.size(), threads, work, [](size_t, size_t) {});
+  OnThreads(texts.size(), threads, prepare, work, [](size_t, size_t) {});
   for (unsigned t = 1; t < threads; ++t) {
     for (auto &[word, count] : counts[t]) counts[0][word] += count;
   }

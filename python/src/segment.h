@@ -148,25 +148,32 @@ struct coded_words_t {
   items_t<std::string_view> first_met;  // the words first met in this text
 };
 
+// Fills texts [begin, end) of CutMany or FrequenciesMany, on the calling
+// thread, before any thread reads them.
+using prepare_t = std::function<void(size_t begin, size_t end)>;
+
 // Cut() of every text into `results` (as many as texts) on `jobs` threads,
-// while the calling thread hands the words on: it calls `ready(begin, end)`,
-// in the order of the texts, for each run of texts whose words are in
-// `results` by then, while the threads go on.  With one job the calling
-// thread segments too, between its calls of `ready` (and with more, when
-// the system gives no thread).  Fewer threads when there are fewer texts.
-// The views of first_met live until CutMany returns.  An exception from
-// `ready` or from a thread stops the work and is thrown once every thread
-// has ended.
+// while the calling thread fills `texts` with prepare(begin, end), a run at
+// a time (the threads start on the first run while it fills the next), and
+// hands the words on: it calls `ready(begin, end)`, in the order of the
+// texts, for each run of texts whose words are in `results` by then, while
+// the threads go on.  With one job the calling thread fills every text
+// first, then segments too, between its calls of `ready` (and with more,
+// when the system gives no thread).  Fewer threads when there are fewer
+// texts.  The views of first_met live until CutMany returns.  An exception
+// from `prepare`, `ready` or a thread stops the work and is thrown once
+// every thread has ended.
 void CutMany(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
-             const std::vector<std::string_view> &texts, unsigned jobs,
+             const std::vector<std::string_view> &texts, unsigned jobs, const prepare_t &prepare,
              std::vector<coded_words_t> &results,
              const std::function<void(size_t begin, size_t end)> &ready);
 
 // The summed frequencies of the words of every text (each cut as Cut()
-// cuts it) on `jobs` threads, in ascending byte order of the words.
+// cuts it) on `jobs` threads, in ascending byte order of the words; the
+// texts are filled as for CutMany.
 std::vector<std::pair<std::string, uint64_t>> FrequenciesMany(
     kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
-    const std::vector<std::string_view> &texts, unsigned jobs);
+    const std::vector<std::string_view> &texts, unsigned jobs, const prepare_t &prepare);
 
 }  // namespace pycwseg
 
