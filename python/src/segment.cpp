@@ -274,10 +274,6 @@ void OnThreads(size_t count, unsigned threads, const prepare_t &prepare,
   if (std::exception_ptr failure = list.Failure()) std::rethrow_exception(failure);
 }
 
-}  // namespace
-
-namespace {
-
 // A copy of `items` in `arena`.
 template <typename T>
 items_t<T> Keep(const std::vector<T> &items, arena_t<T> &arena) {
