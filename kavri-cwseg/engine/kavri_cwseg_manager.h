@@ -108,13 +108,13 @@ class kavri_cwseg_algimpl_mgr_t : public kavri_singleton_t<kavri_cwseg_algimpl_m
   // The engine that friso.ini in ini_dir asks for, on `friso_init` (ready,
   // or NULL for the friso algorithm on a failed load).  `lines` name where
   // an exhausted heap is reported: the algorithm, its holder, the record.
-  engine_ptr Build(const kavri_friso_init_t *friso_init, const char *ini_dir,
-                   const char *function, const int (&lines)[3]);
+  engine_ptr Build(const kavri_friso_init_t *friso_init, const char *ini_dir, const char *function,
+                   const int (&lines)[3]);
   // The manager's lasting copy of an engine name.
   const char *KeepName(const char *name);
 
   bool ready = true;
-  kavri_friso_init_t *friso_init = nullptr;  // the singleton, while the first engine holds it
+  kavri_friso_init_t *friso_init = nullptr;    // the singleton, while the first engine holds it
   std::atomic<const void *> current{nullptr};  // the engine of new calls; owned
   std::atomic<const char *> engine_name{nullptr};
   std::forward_list<std::string> names;  // every name given so far; written under reload_lock

@@ -18,8 +18,8 @@ constexpr char kLexIniName[] = "friso.lex.ini";
 constexpr char kStopwordsSection[] = "__LEX_STOPWORDS__";
 // The sections that friso loads; the lines of any other one are passed over.
 constexpr std::string_view kSections[] = {
-    "__LEX_CJK_WORDS__", "__LEX_CJK_UNITS__", "__LEX_ECM_WORDS__",  "__LEX_CEM_WORDS__",
-    "__LEX_CN_LNAME__",  "__LEX_CN_SNAME__",  "__LEX_CN_DNAME1__",  "__LEX_CN_DNAME2__",
+    "__LEX_CJK_WORDS__", "__LEX_CJK_UNITS__", "__LEX_ECM_WORDS__",   "__LEX_CEM_WORDS__",
+    "__LEX_CN_LNAME__",  "__LEX_CN_SNAME__",  "__LEX_CN_DNAME1__",   "__LEX_CN_DNAME2__",
     "__LEX_CN_LNA__",    kStopwordsSection,   "__LEX_ENPUN_WORDS__", "__LEX_EN_WORDS__"};
 
 // The longest path built here: the lexicon folder (under 160 bytes, or friso
@@ -164,7 +164,8 @@ struct lex_ini_reader_t {
       if (line.back() != '[') return true;
       const std::string_view name = KeyOf(line, " \t:");
       if (name.size() > kFrisoLexIniKeyBytes) return fits = false;
-      in_section = std::find(std::begin(kSections), std::end(kSections), name) != std::end(kSections);
+      in_section =
+          std::find(std::begin(kSections), std::end(kSections), name) != std::end(kSections);
       stopwords = name == kStopwordsSection;
       return true;
     }
