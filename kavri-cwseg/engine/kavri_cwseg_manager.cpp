@@ -9,6 +9,7 @@
 #include <new>
 
 #include "engine/fast/kavri_cwseg_fast.h"
+#include "engine/kavri_heap_trim.h"
 #include "kavri_cwseg_oom.h"
 
 using kavri::kUnitAlgimpl;
@@ -145,5 +146,6 @@ bool kavri_cwseg_algimpl_mgr_t::Reload(const char *ini_dir) {
     kavri_singleton_t<kavri_friso_init_t>::Release();
     friso_init = nullptr;
   }
+  kavri_heap_trim();
   return true;
 }
