@@ -27,8 +27,9 @@
  *
  * The splitting itself is done by friso, configured for the whole process
  * from a friso.ini when the first handle is made, and again from another
- * one by kavri_cwseg_reload; conversion between UCS-2 and UTF-8 by kavri-charconv
- * (kavri_cscvt.h), with the converter context given to kavri_cwseg_init.
+ * one by kavri_cwseg_reload; conversion between UCS-2 and UTF-8 by
+ * kavri-charconv (kavri_cscvt.h), with the converter context given to
+ * kavri_cwseg_init.
  * Words come back as friso folds them: Latin letters in lower case,
  * full-width ASCII as half width ("ＡＢＣ１２３" gives "abc123").  The
  * filters of kavri_cwseg_options_t see the folded word, so clr_digit drops
@@ -143,14 +144,14 @@ KAVRI_CWSEG_API int32_t kavri_cwseg_destroy(kavri_cwseg_handle_t **phandle);
 
 /* Names the algorithm that segments for the engine now in use, chosen when
  * that engine was built (by kavri_cwseg_init or kavri_cwseg_reload) from
- * friso.ini's key kavri.engine: "fast" (the
- * library's own engine, which gives friso's words exactly) for
- * "kavri.engine = fast", "friso" for "kavri.engine = friso", for any other
- * value and when the key is missing; "friso (kavri.engine = fast, but
- * <setting>)" when the fast engine was asked for and friso.ini uses a
- * setting that it does not cover (friso.mode = 3, a charset other than
- * UTF-8, add_syn other than 0, max_len 0 or above 32, a kpuncs of 13
- * characters or more), so that friso serves the whole process.
+ * friso.ini's key kavri.engine: "fast" (the library's own engine, which
+ * gives friso's words exactly) for "kavri.engine = fast", "friso" for
+ * "kavri.engine = friso", for any other value and when the key is missing;
+ * "friso (kavri.engine = fast, but <setting>)" when the fast engine was
+ * asked for and friso.ini uses a setting that it does not cover
+ * (friso.mode = 3, a charset other than UTF-8, add_syn other than 0,
+ * max_len 0 or above 32, a kpuncs of 13 characters or more), so that friso
+ * serves the whole process (until a reload).
  *   handle: a handle from kavri_cwseg_init that has not been destroyed.
  *   name:   receives the name, a NUL-terminated string that lives as long as
  *           the process and that the caller never releases.

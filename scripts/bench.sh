@@ -28,6 +28,7 @@ echo "=== engine_startup"
 "$build/bench/engine_startup"
 echo "=== reload_bench"
 "$build/bench/reload_bench" "$file"
+"$build/bench/engine_pins_bench"
 echo "=== jieba_peer_bench (optional)"
 /usr/bin/python3 "$root/bench/jieba_peer_bench.py" --build "$build" --size 32 "$file" ||
   echo "bench.sh: jieba_peer_bench failed; no peer figures"

@@ -117,7 +117,7 @@ class kavri_cwseg_algimpl_mgr_t : public kavri_singleton_t<kavri_cwseg_algimpl_m
   kavri_friso_init_t *friso_init = nullptr;    // the singleton, while the first engine holds it
   std::atomic<const void *> current{nullptr};  // the engine of new calls; owned
   std::atomic<const char *> engine_name{nullptr};
-  std::forward_list<std::string> names;  // every name given so far; written under reload_lock
+  std::forward_list<std::string> names;  // every name given so far, never shrinks
   kavri_mutex_t reload_lock;
 };
 
