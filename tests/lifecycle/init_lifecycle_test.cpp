@@ -210,6 +210,22 @@ TEST_F(InitLifecycle, DirectoryStringIsJoinedUnchanged) {
   }
 }
 
+// kavri_cwseg_init on `dir` in a fresh process returns `expect`, having
+// given friso the file (`loads`) or not.
+void ExpectInitInChild(const std::string &dir, int expect, bool loads) {
+  RunInChild(
+      [&dir, expect, loads] {
+        ResetLoadCounter();
+        kavri_cwseg_handle_t *handle = nullptr;
+        EXPECT_EQ(kavri_cwseg_init(dir.c_str(), nullptr, &handle), expect);
+        EXPECT_EQ(LoadCalls(), loads ? 1 : 0);
+        if (handle != nullptr) {
+          EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
+        }
+      },
+      /*quiet_stderr=*/!loads);
+}
+
 // friso reads friso.ini into fixed stack buffers without a bound: a line
 // into 256 bytes, a key into 128, friso.lex_dir into 160 (and a '/' and a
 // NUL after an absolute one).  A file that would overrun them never reaches
@@ -244,17 +260,7 @@ TEST_F(InitLifecycle, IniLinesBeyondFrisoBuffersNeverReachFriso) {
     ini << c.extra_line << '\n' << base.rdbuf();
     WriteFile(dir + "friso.ini", ini.str());
     ASSERT_FALSE(HasFatalFailure());
-    RunInChild(
-        [&c, &dir] {
-          ResetLoadCounter();
-          kavri_cwseg_handle_t *handle = nullptr;
-          EXPECT_EQ(kavri_cwseg_init(dir.c_str(), nullptr, &handle), c.expect);
-          EXPECT_EQ(LoadCalls(), c.loads ? 1 : 0);
-          if (handle != nullptr) {
-            EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
-          }
-        },
-        /*quiet_stderr=*/!c.loads);
+    ExpectInitInChild(dir, c.expect, c.loads);
   }
 }
 
@@ -315,25 +321,13 @@ TEST_F(InitLifecycle, LexiconLinesBeyondFrisoBuffersNeverReachFriso) {
     MakeDir(dir);
     MakeDir(dir + "dict");
     CopyConfFile(dir + "friso.ini", dir + "dict/");
-    WriteFile(dir + "dict/friso.lex.ini",
-              (c.lex_ini_extra.empty() ? "" : c.lex_ini_extra + "\n") + "__LEX_CJK_WORDS__ :[\n" +
-                  "    words.lex;\n]\n" +
-                  c.list + " :[\n    " +
-                  c.file + ";\n]\n");
+    const std::string extra = c.lex_ini_extra.empty() ? "" : c.lex_ini_extra + "\n";
+    WriteFile(dir + "dict/friso.lex.ini", extra + "__LEX_CJK_WORDS__ :[\n    words.lex;\n]\n" +
+                                              c.list + " :[\n    " + c.file + ";\n]\n");
     WriteFile(dir + "dict/words.lex", "今天\n");
     WriteFile(dir + "dict/" + c.file, c.line.empty() ? "明天\n" : c.line + "\n");
     ASSERT_FALSE(HasFatalFailure());
-    RunInChild(
-        [&c, &dir] {
-          ResetLoadCounter();
-          kavri_cwseg_handle_t *handle = nullptr;
-          EXPECT_EQ(kavri_cwseg_init(dir.c_str(), nullptr, &handle), c.expect);
-          EXPECT_EQ(LoadCalls(), c.expect == 0 ? 1 : 0);
-          if (handle != nullptr) {
-            EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
-          }
-        },
-        /*quiet_stderr=*/c.expect != 0);
+    ExpectInitInChild(dir, c.expect, c.expect == 0);
     const std::string first = t + "/lex0/";  // loads, and fast: one small lexicon
     RunInChild([&c, &dir, &first] {
       kavri_cwseg_handle_t *handle = nullptr;
