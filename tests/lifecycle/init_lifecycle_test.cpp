@@ -328,17 +328,21 @@ TEST_F(InitLifecycle, LexiconLinesBeyondFrisoBuffersNeverReachFriso) {
     WriteFile(dir + "dict/" + c.file, c.line.empty() ? "明天\n" : c.line + "\n");
     ASSERT_FALSE(HasFatalFailure());
     ExpectInitInChild(dir, c.expect, c.expect == 0);
-    const std::string first = t + "/lex0/";  // loads, and fast: one small lexicon
-    RunInChild([&c, &dir, &first] {
-      kavri_cwseg_handle_t *handle = nullptr;
-      ASSERT_EQ(kavri_cwseg_init(first.c_str(), nullptr, &handle), 0);
-      ResetLoadCounter();
-      EXPECT_EQ(kavri_cwseg_reload(handle, dir.c_str()), c.expect);
-      EXPECT_EQ(LoadCalls(), c.expect == 0 ? 1 : 0);
-      ExpectHandleSegments(handle);
-      EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
-    });
   }
+  // Every row again as a reload of one engine, which keeps serving.
+  RunInChild([&cases, &t] {
+    kavri_cwseg_handle_t *handle = nullptr;
+    ASSERT_EQ(kavri_cwseg_init((t + "/lex0/").c_str(), nullptr, &handle), 0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].name);
+      ResetLoadCounter();
+      const std::string dir = t + "/lex" + std::to_string(i) + "/";
+      EXPECT_EQ(kavri_cwseg_reload(handle, dir.c_str()), cases[i].expect);
+      EXPECT_EQ(LoadCalls(), cases[i].expect == 0 ? 1 : 0);
+      ExpectHandleSegments(handle);
+    }
+    EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
+  });
 }
 
 // ---------------------------------------------------------------------------
