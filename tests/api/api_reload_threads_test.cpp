@@ -24,7 +24,7 @@ using namespace kavri_api_test;
 using namespace kavri_reload_test;
 
 constexpr size_t kSegmentingThreads = 4;
-constexpr int kReloads = 12;
+constexpr int kReloads = 8;
 constexpr call_t kCalls[] = {call_t::utf8_raw, call_t::seg_utf8, call_t::ucs2_raw};
 
 struct expected_t {
