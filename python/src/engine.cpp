@@ -27,7 +27,7 @@ struct engine_t {
   state_t state = state_t::unloaded;
   std::string dir;                 // canonical form of the loaded directory
   std::vector<std::string> words;  // the loaded user words, folded, in order
-  configuration_t config;          // as named, for LoadedConfiguration
+  configuration_t config;          // as named; add_words reloads it
   std::vector<std::string> added;  // words added on top, as given
   std::string description;         // Describe() of the loaded configuration
   std::string failure;             // why it did not load
@@ -110,6 +110,34 @@ void CheckBeforeLoading(const configuration_t &config) {
   }
 }
 
+// Reloads the engine with `config` and `added`; the caller holds engine_lock.
+void Reload(engine_t &engine, kavri_cwseg_handle_t *handle, const configuration_t &config,
+            const std::vector<std::string> &added) {
+  std::vector<configkit::user_word_t> words = UserWords(config);
+  const std::vector<std::string> folded = Folded(words);
+  std::string error;
+  if (!configkit::AddUserWords(added, words, error)) throw load_error_t("add_words(): " + error);
+  CheckBeforeLoading(config);
+  std::string description = Describe(config);
+  if (!added.empty()) description += " and " + std::to_string(added.size()) + " added words";
+  const auto reload = [handle](const std::string &dir) {
+    if (kavri_cwseg_reload(handle, dir.c_str()) != 0) {
+      throw load_error_t(configkit::LoadFailure(dir));
+    }
+  };
+  if (words.empty()) {
+    reload(config.dir);
+  } else {
+    const made_config_t made(config, words);
+    reload(made.Dir());
+  }
+  engine.dir = Canonical(config.dir);
+  engine.words = folded;
+  engine.config = config;
+  engine.added = added;
+  engine.description = description;
+}
+
 }  // namespace
 
 std::string DefaultConfigDir() {
@@ -170,40 +198,15 @@ handle_ptr OpenHandle(const configuration_t &config) {
 void ReloadEngine(kavri_cwseg_handle_t *handle, const configuration_t &config,
                   const std::vector<std::string> &added) {
   const std::lock_guard<std::mutex> guard(engine_lock);
+  Reload(Engine(), handle, config, added);
+}
+
+void AddToEngine(kavri_cwseg_handle_t *handle, const std::vector<std::string> &words) {
+  const std::lock_guard<std::mutex> guard(engine_lock);
   engine_t &engine = Engine();
-  std::vector<configkit::user_word_t> words = UserWords(config);
-  const std::vector<std::string> folded = Folded(words);
-  std::string error;
-  if (!configkit::AddUserWords(added, words, error)) throw load_error_t("add_words(): " + error);
-  CheckBeforeLoading(config);
-  std::string description = Describe(config);
-  if (!added.empty()) description += " and " + std::to_string(added.size()) + " added words";
-  const auto reload = [&](const std::string &dir) {
-    if (kavri_cwseg_reload(handle, dir.c_str()) != 0) {
-      throw load_error_t(configkit::LoadFailure(dir));
-    }
-  };
-  if (words.empty()) {
-    reload(config.dir);
-  } else {
-    const made_config_t made(config, words);
-    reload(made.Dir());
-  }
-  engine.dir = Canonical(config.dir);
-  engine.words = folded;
-  engine.config = config;
-  engine.added = added;
-  engine.description = description;
-}
-
-configuration_t LoadedConfiguration() {
-  const std::lock_guard<std::mutex> guard(engine_lock);
-  return Engine().config;
-}
-
-std::vector<std::string> AddedWords() {
-  const std::lock_guard<std::mutex> guard(engine_lock);
-  return Engine().added;
+  std::vector<std::string> added = engine.added;
+  added.insert(added.end(), words.begin(), words.end());
+  Reload(engine, handle, engine.config, added);
 }
 
 }  // namespace pycwseg

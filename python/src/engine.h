@@ -66,9 +66,9 @@ handle_ptr OpenHandle(const configuration_t &config);
 void ReloadEngine(kavri_cwseg_handle_t *handle, const configuration_t &config,
                   const std::vector<std::string> &added);
 
-// The configuration and the added words that the engine holds now.
-configuration_t LoadedConfiguration();
-std::vector<std::string> AddedWords();
+// ReloadEngine with the configuration that the engine holds, and `words`
+// added to those added before: one step, so that two callers lose no word.
+void AddToEngine(kavri_cwseg_handle_t *handle, const std::vector<std::string> &words);
 
 }  // namespace pycwseg
 

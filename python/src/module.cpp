@@ -183,9 +183,7 @@ class segmenter_t {
     std::string error;
     if (!configkit::AddUserWords(added, checked, error)) throw load_error_t("add_words(): " + error);
     const py::gil_scoped_release unlocked;
-    std::vector<std::string> all = AddedWords();
-    all.insert(all.end(), added.begin(), added.end());
-    ReloadEngine(handle_.get(), LoadedConfiguration(), all);
+    AddToEngine(handle_.get(), added);
   }
 
   const configuration_t &Configuration() const { return config_; }
