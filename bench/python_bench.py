@@ -159,6 +159,13 @@ def measure_release(seg, lines, size, repeat, count=4):
         _kavri_cwseg._release_bytes(threshold)
 
 
+def load_engine():
+    from kavri_cwseg import dask as kd
+
+    with kd._segmenter(None, ()):
+        pass
+
+
 def measure_dask(path, repeat, workers):
     import logging
 
@@ -174,7 +181,7 @@ def measure_dask(path, repeat, workers):
                                           scheduler_kwargs={"dashboard_address": "127.0.0.1:0"},
                                           silence_logs=logging.ERROR) as cluster, \
                     distributed.Client(cluster) as client:
-                client.run(lambda: kd._segmenter(None, ()) and None)  # each worker loads it now
+                client.run(load_engine)  # each worker loads it now
                 seconds = best(repeat, lambda: kd.word_frequencies(path, client=client,
                                                                     progress=False))
                 files = best(repeat, lambda: kd.segment_files(path, out_dir, client=client,

@@ -7,6 +7,7 @@ _Path = Union[str, os.PathLike[str]]
 _Paths = Union[_Path, Iterable[_Path]]
 
 BLOCK_SIZE: int
+MIN_BLOCK_SIZE: int
 
 def word_frequencies(paths: _Paths, *, client: Optional[Client] = None,
                      config: Optional[_Path] = None, user_dict: Optional[_Paths] = None,

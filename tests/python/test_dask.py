@@ -193,3 +193,13 @@ def test_a_missing_configuration_is_said_before_the_loaded_one(client, small_fil
     with pytest.raises(OSError, match=f"{missing}/") as caught:
         word_frequencies(small_files[:1], client=client, config=missing)
     assert "loaded with" not in str(caught.value)
+
+
+def test_a_job_with_another_configuration_reloads_the_workers(client, tmp_path, small_files):
+    words = tmp_path / "words.txt"
+    words.write_text("市图书馆\n", encoding="utf-8")
+    with_words = word_frequencies(small_files, client=client, user_dict=words)
+    assert "市图书馆" in with_words
+    assert with_words == cwseg_total(["--user-dict", str(words), *small_files])
+    # The workers hold that engine now; the next job reloads them back.
+    assert word_frequencies(small_files, client=client) == cwseg_total(small_files)
