@@ -76,12 +76,17 @@ kavri_cwseg_token_t kavri_cwseg_make_token(kavri_cwseg_word_view_t text, uint8_t
 }
 
 void kavri_cwseg_store_word(kavri_cwseg_token_seq_t &sequence, kavri_cwseg_word_view_t text,
-                            uint8_t length, uint8_t pos, const kavri_cwseg_oom_lines_t &lines) {
-  sequence.push_back(kavri_cwseg_make_token(text, length, pos, lines));
+                            uint8_t length, uint8_t pos, kavri_cwseg_place_t place,
+                            const kavri_cwseg_oom_lines_t &lines) {
+  kavri_cwseg_token_t token = kavri_cwseg_make_token(text, length, pos, lines);
+  token.start = place.start;
+  token.extent = static_cast<uint16_t>(place.extent > 0xFFFFu ? 0xFFFFu : place.extent);
+  sequence.push_back(token);
 }
 
 void kavri_cwseg_store_word(kavri_cwseg_freq_map_t &map, kavri_cwseg_word_view_t text,
-                            uint8_t length, uint8_t pos, const kavri_cwseg_oom_lines_t &lines) {
+                            uint8_t length, uint8_t pos, kavri_cwseg_place_t /*place*/,
+                            const kavri_cwseg_oom_lines_t &lines) {
   // A repeat only counts; the key stays the first occurrence's record.
   const auto entry = map.lower_bound(text);
   if (entry != map.end() && !map.key_comp()(text, entry->first)) {
@@ -291,6 +296,20 @@ friso_task_ptr NewTask(const oom_lines_t &lines) {
   return friso_task_ptr(task);
 }
 
+// Where friso's current token stands, as far as friso tells.  A token that
+// friso read from the text just now, leaving nothing for later, ends where
+// the task stands: that is exact (the token's own offset is copied from a
+// lexicon entry that every task shares).  Otherwise the token's offset and
+// real length, which friso gets wrong for some words: the span calls check
+// the place against the text and look for the word where it fails.
+kavri_cwseg_place_t PlaceHint(const friso_task_entry &task, bool was_pooled) {
+  const friso_token_entry &token = *task.token;
+  if (!was_pooled && task.pool->size == 0 && task.idx >= token.rlen) {
+    return {task.idx - token.rlen, token.rlen};
+  }
+  return {static_cast<uint32_t>(token.offset), token.rlen};
+}
+
 // Drives one friso task over `text` and hands every word that the options
 // keep to `store`, as friso's token and its text: the bytes before its NUL,
 // never more than `length`.  Words are copied out only by `store`, so a
@@ -304,12 +323,14 @@ void ForEachKeptToken(const kavri_friso_init_t *friso_init, const kavri_cwseg_op
 
   friso_t friso = friso_init->Friso();
   friso_config_t config = friso_init->Config();
-  while (config->next_token(friso, config, task.get()) != nullptr) {
+  while (true) {
+    const bool pooled = task->pool->size != 0;
+    if (config->next_token(friso, config, task.get()) == nullptr) break;
     const friso_token_entry &source = *task->token;
     const kavri_cwseg_word_view_t word{source.word, strnlen(source.word, source.length)};
     if (kavri_cwseg_options_drop(options, word)) continue;
     try {
-      store(source, word);
+      store(source, word, PlaceHint(*task, pooled));
     } catch (const std::bad_alloc &) {
       ReportOutOfMemory(lines.unit, lines.function, lines.container);
     }
@@ -333,9 +354,10 @@ kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_friso_t::Segmenting(
   if (!map) ReportOutOfMemory(lines.unit, lines.function, lines.container);
 
   ForEachKeptToken(friso_init, options, text, lines,
-                   [&map, &lines](const friso_token_entry &source, kavri_cwseg_word_view_t word) {
+                   [&map, &lines](const friso_token_entry &source, kavri_cwseg_word_view_t word,
+                                  kavri_cwseg_place_t place) {
                      kavri_cwseg_store_word(*map, word, source.length,
-                                            static_cast<uint8_t>(source.pos), lines);
+                                            static_cast<uint8_t>(source.pos), place, lines);
                    });
   return map;
 }
@@ -353,12 +375,12 @@ kavri_cwseg_token_seq_ptr kavri_cwseg_algimpl_friso_t::RawSegmenting(
   kavri_cwseg_token_seq_ptr sequence(new (std::nothrow) kavri_cwseg_token_seq_t);
   if (!sequence) ReportOutOfMemory(lines.unit, lines.function, lines.container);
 
-  ForEachKeptToken(
-      friso_init, options, text, lines,
-      [&sequence, &lines](const friso_token_entry &source, kavri_cwseg_word_view_t word) {
-        kavri_cwseg_store_word(*sequence, word, source.length, static_cast<uint8_t>(source.pos),
-                               lines);
-      });
+  ForEachKeptToken(friso_init, options, text, lines,
+                   [&sequence, &lines](const friso_token_entry &source,
+                                       kavri_cwseg_word_view_t word, kavri_cwseg_place_t place) {
+                     kavri_cwseg_store_word(*sequence, word, source.length,
+                                            static_cast<uint8_t>(source.pos), place, lines);
+                   });
   if (sequence->empty()) return nullptr;
   return sequence;
 }

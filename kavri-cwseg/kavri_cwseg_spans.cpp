@@ -1,0 +1,151 @@
+// Mapping the engine's places of words back to the host's text.
+#include "kavri_cwseg_spans.h"
+
+#include <algorithm>
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// The joiner's drops
+// ---------------------------------------------------------------------------
+
+uint64_t kavri_cwseg_drops_t::SourceIndex(size_t kept) const noexcept {
+  // The drops before the kept character are those with no more characters
+  // kept before them than it has.
+  const auto before = std::upper_bound(kept_before_.begin(), kept_before_.end(), kept);
+  return uint64_t{kept} + static_cast<uint64_t>(before - kept_before_.begin());
+}
+
+bool kavri_cwseg_drops_t::DroppedBefore(size_t kept) const noexcept {
+  return std::binary_search(kept_before_.begin(), kept_before_.end(), kept);
+}
+
+// ---------------------------------------------------------------------------
+// Places in the engine's text
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kNotFound = static_cast<size_t>(-1);
+// How far past the word before a misplaced word is looked for.  friso
+// misplaces only words near the one before (the parts of a latin word, a
+// latin word after Chinese, a mixed word written in full width), so this
+// bounds the search for a word that no text folds to (a synonym).
+constexpr size_t kSearchBytes = 4096;
+
+// UTF-8 bytes of a character by its lead byte, as friso reads them.
+unsigned LeadBytes(unsigned char lead) noexcept {
+  if (lead < 0x80) return 1;
+  unsigned count = 0;
+  for (; lead & 0x80; lead = static_cast<unsigned char>(lead << 1)) ++count;
+  return count;
+}
+
+// The byte that friso folds the character at text[at] into (a full-width
+// letter or digit to half width, then an upper-case letter to lower case),
+// or 0 when friso keeps the character as it stands.  `n` is its byte count.
+unsigned char FoldedByte(const unsigned char *text, size_t at, unsigned n) noexcept {
+  uint32_t value = text[at];
+  if (n == 3) {
+    // friso's value of a three-byte character, exactly, ill-formed or not.
+    const unsigned c0 = text[at], c1 = text[at + 1], c2 = text[at + 2];
+    value =
+        ((((c0 << 4) + ((c1 >> 2) & 0x0Fu)) & 0xFFu) << 8) | (((c1 << 6) + (c2 & 0x3Fu)) & 0xFFu);
+    const bool full_width = (value >= 0xFF10 && value <= 0xFF19) ||
+                            (value >= 0xFF21 && value <= 0xFF3A) ||
+                            (value >= 0xFF41 && value <= 0xFF5A);
+    if (!full_width) return 0;
+    value -= 0xFEE0;
+  } else if (n != 1) {
+    return 0;
+  }
+  if (value >= 'A' && value <= 'Z') value += 'a' - 'A';
+  return static_cast<unsigned char>(value);
+}
+
+// The end of the text that starts at `at` and folds to `word`, or kNotFound.
+size_t FoldedMatchEnd(const unsigned char *text, size_t size, size_t at, const unsigned char *word,
+                      size_t word_size) noexcept {
+  size_t i = at, j = 0;
+  while (j < word_size) {
+    if (i >= size) return kNotFound;
+    const unsigned n = std::min<size_t>(LeadBytes(text[i]), size - i);
+    if (j + n <= word_size && std::memcmp(text + i, word + j, n) == 0) {
+      i += n;
+      j += n;
+      continue;
+    }
+    const unsigned char folded = n == 1 || n == 3 ? FoldedByte(text, i, n) : 0;
+    if (folded == 0 || folded != word[j]) return kNotFound;
+    i += n;
+    j += 1;
+  }
+  return i;
+}
+
+}  // namespace
+
+void kavri_cwseg_resolve_places(const char *text, size_t size,
+                                const kavri_cwseg_token_seq_t &tokens,
+                                std::vector<kavri_cwseg_engine_span_t> &places) {
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+  places.clear();
+  places.reserve(tokens.size());
+  size_t floor = 0;  // the end of the word before
+  for (const kavri_cwseg_token_t &token : tokens) {
+    const unsigned char *word = reinterpret_cast<const unsigned char *>(token.word);
+    const size_t word_size = strnlen(token.word, token.length);
+    const auto match_at = [&](int64_t at) {
+      if (at < 0 || static_cast<uint64_t>(at) >= size || word_size == 0) return kNotFound;
+      return FoldedMatchEnd(bytes, size, static_cast<size_t>(at), word, word_size);
+    };
+    // The place as given; then as friso gives a latin word after Chinese
+    // (its offset counts the folded length back from its end).
+    size_t start = token.start;
+    size_t end = match_at(start);
+    if (end == kNotFound) {
+      start = static_cast<size_t>(int64_t{token.start} + token.length - token.extent);
+      end = match_at(static_cast<int64_t>(token.start) + token.length - token.extent);
+    }
+    for (size_t at = floor; end == kNotFound && at < size && at - floor < kSearchBytes; ++at) {
+      start = at;
+      end = match_at(static_cast<int64_t>(at));
+    }
+    if (end == kNotFound) {
+      start = std::min<size_t>(token.start, size - 1);
+      end = std::min<size_t>(std::max<size_t>(size_t{token.start} + token.extent, start + 1), size);
+    }
+    places.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end)});
+    floor = end;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// UTF-8 offsets as UTF-16 indices
+// ---------------------------------------------------------------------------
+
+namespace {
+bool IsHigh(uint16_t unit) { return (unit & 0xFC00u) == 0xD800u; }
+bool IsLow(uint16_t unit) { return (unit & 0xFC00u) == 0xDC00u; }
+unsigned Utf8Bytes(uint16_t unit) { return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3; }
+}  // namespace
+
+size_t kavri_cwseg_utf16_walk_t::UnitsBefore(size_t unit) const noexcept {
+  return unit >= 2 && IsLow(units_[unit - 1]) && IsHigh(units_[unit - 2]) ? 2 : 1;
+}
+
+size_t kavri_cwseg_utf16_walk_t::BytesBefore(size_t unit) const noexcept {
+  return UnitsBefore(unit) == 2 ? 4 : Utf8Bytes(units_[unit - 1]);
+}
+
+size_t kavri_cwseg_utf16_walk_t::UnitAt(uint32_t byte) noexcept {
+  while (byte_ > byte && unit_ > 0) {
+    byte_ -= BytesBefore(unit_);
+    unit_ -= UnitsBefore(unit_);
+  }
+  while (byte_ < byte && unit_ < count_) {
+    const bool pair = IsHigh(units_[unit_]) && unit_ + 1 < count_ && IsLow(units_[unit_ + 1]);
+    byte_ += pair ? 4 : Utf8Bytes(units_[unit_]);
+    unit_ += pair ? 2 : 1;
+  }
+  return unit_;
+}
