@@ -299,13 +299,18 @@ friso_task_ptr NewTask(const oom_lines_t &lines) {
 // Where friso's current token stands, as far as friso tells.  A token that
 // friso read from the text just now, leaving nothing for later, ends where
 // the task stands: that is exact (the token's own offset is copied from a
-// lexicon entry that every task shares).  Otherwise the token's offset and
-// real length, which friso gets wrong for some words: the span calls check
-// the place against the text and look for the word where it fails.
+// lexicon entry that every task shares).  Its real length is the token's
+// for a word; a punctuation mark or an unknown character is its own bytes
+// (friso leaves the real length of the token before for some of them).
+// Otherwise the token's offset and real length, which friso gets wrong for
+// some words: the span calls check the place against the text and look for
+// the word where it fails.
 kavri_cwseg_place_t PlaceHint(const friso_task_entry &task, bool was_pooled) {
   const friso_token_entry &token = *task.token;
-  if (!was_pooled && task.pool->size == 0 && task.idx >= token.rlen) {
-    return {task.idx - token.rlen, token.rlen};
+  if (!was_pooled && task.pool->size == 0) {
+    const bool character = token.type == __LEX_PUNC_WORDS__ || token.type == __LEX_UNKNOW_WORDS__;
+    const uint32_t extent = character ? token.length : token.rlen;
+    if (task.idx >= extent) return {task.idx - extent, extent};
   }
   return {static_cast<uint32_t>(token.offset), token.rlen};
 }

@@ -90,32 +90,41 @@ void kavri_cwseg_resolve_places(const char *text, size_t size,
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
   places.clear();
   places.reserve(tokens.size());
-  size_t floor = 0;  // the end of the word before
+  // The place of the word before.  A word follows it, or holds more than it:
+  // friso gives the parts of a latin word before the word.
+  size_t before_start = 0, before_end = 0;
   for (const kavri_cwseg_token_t &token : tokens) {
     const unsigned char *word = reinterpret_cast<const unsigned char *>(token.word);
     const size_t word_size = strnlen(token.word, token.length);
-    const auto match_at = [&](int64_t at) {
-      if (at < 0 || static_cast<uint64_t>(at) >= size || word_size == 0) return kNotFound;
-      return FoldedMatchEnd(bytes, size, static_cast<size_t>(at), word, word_size);
+    size_t start = 0, end = kNotFound;
+    const auto try_at = [&](int64_t at) {
+      if (at < 0 || static_cast<uint64_t>(at) >= size || word_size == 0) return false;
+      const size_t found = FoldedMatchEnd(bytes, size, static_cast<size_t>(at), word, word_size);
+      if (found == kNotFound) return false;
+      const size_t from = static_cast<size_t>(at);
+      const bool holds_before =
+          from <= before_start && found >= before_end && found - from > before_end - before_start;
+      if (from < before_end && !holds_before) return false;
+      start = from;
+      end = found;
+      return true;
     };
     // The place as given; then as friso gives a latin word after Chinese
-    // (its offset counts the folded length back from its end).
-    size_t start = token.start;
-    size_t end = match_at(start);
-    if (end == kNotFound) {
-      start = static_cast<size_t>(int64_t{token.start} + token.length - token.extent);
-      end = match_at(static_cast<int64_t>(token.start) + token.length - token.extent);
-    }
-    for (size_t at = floor; end == kNotFound && at < size && at - floor < kSearchBytes; ++at) {
-      start = at;
-      end = match_at(static_cast<int64_t>(at));
+    // (its offset counts the folded length back from its end); then the
+    // first place after the word before.
+    if (!try_at(token.start) &&
+        !try_at(int64_t{token.start} + int64_t{token.length} - int64_t{token.extent})) {
+      for (size_t at = before_end; at < size && at - before_end < kSearchBytes; ++at) {
+        if (try_at(static_cast<int64_t>(at))) break;
+      }
     }
     if (end == kNotFound) {
-      start = std::min<size_t>(token.start, size - 1);
+      start = size == 0 ? 0 : std::min<size_t>(token.start, size - 1);
       end = std::min<size_t>(std::max<size_t>(size_t{token.start} + token.extent, start + 1), size);
     }
     places.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end)});
-    floor = end;
+    before_start = start;
+    before_end = end;
   }
 }
 

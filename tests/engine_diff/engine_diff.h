@@ -6,7 +6,9 @@
 // Compared exactly: NULL or not, the number of records, and for every
 // record in order its word's bytes up to and including byte `length` (friso
 // counts the padding NULs after a cut-off sequence in `length`, and the word
-// block holds them), its length and pos, and for a frequency map its count.
+// block holds them), its length and pos, for a sequence the word's place in
+// the engine text as the span calls find it, and for a frequency map its
+// count.
 #ifndef KAVRI_ENGINE_DIFF_H
 #define KAVRI_ENGINE_DIFF_H
 
@@ -23,6 +25,7 @@
 #include "kavri_cscvt.h"
 #include "kavri_cwseg_algimpl.h"
 #include "kavri_cwseg_normalizer.h"
+#include "kavri_cwseg_spans.h"
 #include "kavri_cwseg_surrogates.h"
 
 namespace kavri_engine_diff {
@@ -153,10 +156,12 @@ struct record_t {
   std::string bytes;  // the word's bytes 0..length, its NUL included
   unsigned length = 0;
   unsigned pos = 0;
-  uint32_t count = 0;  // frequency maps only
+  uint32_t count = 0;                     // frequency maps only
+  kavri_cwseg_engine_span_t place{0, 0};  // sequences only
 
   bool operator==(const record_t &o) const {
-    return bytes == o.bytes && length == o.length && pos == o.pos && count == o.count;
+    return bytes == o.bytes && length == o.length && pos == o.pos && count == o.count &&
+           place.start == o.place.start && place.end == o.place.end;
   }
 };
 
@@ -181,8 +186,12 @@ inline result_t Run(const kavri_cwseg_algimpl_interface_t &algorithm, call_t cal
             : algorithm.RawSegment(&friso_init, options, text.Text(), text.Length());
     if (!sequence) return result;
     result.null = false;
-    for (const kavri_cwseg_token_t &token : *sequence) {
+    std::vector<kavri_cwseg_engine_span_t> places;
+    kavri_cwseg_resolve_places(text.Text(), strnlen(text.Text(), text.Length()), *sequence, places);
+    for (size_t i = 0; i < sequence->size(); ++i) {
+      const kavri_cwseg_token_t &token = (*sequence)[i];
       result.records.push_back(RecordOf(token, 0));
+      result.records.back().place = places[i];
       std::free(token.word);
     }
     return result;
@@ -222,7 +231,8 @@ inline std::string Escaped(const std::string &bytes) {
 
 inline std::string Describe(const record_t &r) {
   return "\"" + Escaped(r.bytes) + "\" length=" + std::to_string(r.length) +
-         " pos=" + std::to_string(r.pos) + " count=" + std::to_string(r.count);
+         " pos=" + std::to_string(r.pos) + " count=" + std::to_string(r.count) + " place=[" +
+         std::to_string(r.place.start) + ", " + std::to_string(r.place.end) + ")";
 }
 
 // Empty when the results are the same, else their first difference.
