@@ -1,15 +1,10 @@
 // Shared by the end-to-end tests of the exported calls: the table of the nine
-// segmentation calls, a runner that makes one call, copies what came back
-// into plain values and releases it with the matching call, texts made of
-// the test text, a UTF-8/UTF-16 codec of the tests' own (so that expectations
-// never pass through the converter under test) and a fixture holding one
-// handle.
+// segmentation calls and of the four span calls, a runner that makes one call, copies what came
+// back into plain values and releases it with the matching call, texts made of the test text, a
+// UTF-8/UTF-16 codec of the tests' own (so that expectations never pass through the converter under
+// test) and a fixture holding one handle.
 #ifndef KAVRI_API_SUPPORT_H
 #define KAVRI_API_SUPPORT_H
-
-#include "kavri_cwseg.h"
-#include "../support/kavri_test_text.h"
-#include "../support/test_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +15,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "../support/kavri_test_text.h"
+#include "../support/test_codec.h"
+#include "kavri_cwseg.h"
 
 namespace kavri_api_test {
 
@@ -51,8 +50,7 @@ inline constexpr char kMixedLine[] =
 
 // Texts of `per_text` lines each, the lines joined by LF or CR LF in turn,
 // with the mixed line inside every text.
-inline std::vector<std::string> RealTexts(const std::vector<std::string> &lines,
-                                          size_t per_text) {
+inline std::vector<std::string> RealTexts(const std::vector<std::string> &lines, size_t per_text) {
   std::vector<std::string> texts;
   for (size_t first = 0; first < lines.size(); first += per_text) {
     std::string text;
@@ -187,12 +185,12 @@ inline constexpr uint64_t kUntouchedCount = 0xC0FFEE;
 
 // One item as the host saw it.
 struct word_t {
-  std::string utf8;             // UTF-8 words as given; UCS-2 words decoded here
-  std::vector<uint16_t> ucs2;   // UCS-2 words only: the `length` units given
+  std::string utf8;            // UTF-8 words as given; UCS-2 words decoded here
+  std::vector<uint16_t> ucs2;  // UCS-2 words only: the `length` units given
   uint32_t length = 0;
   uint32_t pos = 0;
-  uint32_t freq = 0;            // raw items: 0
-  bool terminated = false;      // a 0 byte or unit follows the `length` ones
+  uint32_t freq = 0;        // raw items: 0
+  bool terminated = false;  // a 0 byte or unit follows the `length` ones
 
   bool operator==(const word_t &o) const {
     return utf8 == o.utf8 && ucs2 == o.ucs2 && length == o.length && pos == o.pos &&
@@ -208,7 +206,7 @@ struct outcome_t {
   bool items_null = false;    // frequency: the record's items pointer was NULL
   uint32_t max_freq = 0;
   uint32_t sum_freq = 0;
-  bool released = false;      // the release call returned 0 and cleared the pointer
+  bool released = false;  // the release call returned 0 and cleared the pointer
 
   bool operator==(const outcome_t &o) const {
     return rc == o.rc && untouched == o.untouched && words == o.words &&
@@ -254,7 +252,7 @@ word_t WordOf(bool ucs2_out, const Item &item) {
 }
 
 inline outcome_t SegmentRaw(call_t id, kavri_cwseg_handle_t *handle,
-                        const kavri_cwseg_options_t *options, const text_t &text) {
+                            const kavri_cwseg_options_t *options, const text_t &text) {
   outcome_t out;
   kavri_cwseg_rawword_t *items = nullptr;
   uint64_t count = kUntouchedCount;
@@ -269,7 +267,7 @@ inline outcome_t SegmentRaw(call_t id, kavri_cwseg_handle_t *handle,
 }
 
 inline outcome_t SegmentFreq(call_t id, kavri_cwseg_handle_t *handle,
-                         const kavri_cwseg_options_t *options, const text_t &text) {
+                             const kavri_cwseg_options_t *options, const text_t &text) {
   outcome_t out;
   kavri_cwseg_wordfreq_list_t *list = nullptr;
   out.rc = CallFreq(id, handle, options, DataFor(id, text), LengthFor(id, text), &list);
@@ -290,7 +288,7 @@ inline outcome_t SegmentFreq(call_t id, kavri_cwseg_handle_t *handle,
 
 // Makes one call on `text`, copies out its result and releases it.
 inline outcome_t Segment(call_t id, kavri_cwseg_handle_t *handle,
-                     const kavri_cwseg_options_t *options, const text_t &text) {
+                         const kavri_cwseg_options_t *options, const text_t &text) {
   return InfoOf(id).raw ? SegmentRaw(id, handle, options, text)
                         : SegmentFreq(id, handle, options, text);
 }
@@ -303,6 +301,100 @@ inline outcome_t EncodingFree(outcome_t o) {
     w.length = 0;
   }
   return o;
+}
+
+// ===========================================================================
+// The four span calls
+// ===========================================================================
+
+enum class span_call_t : size_t { ucs2, ucs2_to_utf8, utf8, utf8_2_ucs2 };
+
+struct span_call_info_t {
+  span_call_t id;
+  const char *name;
+  call_t raw;  // the raw call of the same encodings
+  bool ucs2_in;
+  bool ucs2_out;
+};
+
+inline constexpr span_call_info_t kSpanCalls[] = {
+    {span_call_t::ucs2, "kavri_cwseg_seg_ucs2_spans", call_t::ucs2_raw, true, true},
+    {span_call_t::ucs2_to_utf8, "kavri_cwseg_seg_ucs2_to_utf8_spans", call_t::ucs2_to_utf8_raw,
+     true, false},
+    {span_call_t::utf8, "kavri_cwseg_seg_utf8_spans", call_t::utf8_raw, false, false},
+    {span_call_t::utf8_2_ucs2, "kavri_cwseg_seg_utf8_2_ucs2_spans", call_t::utf8_2_ucs2_raw, false,
+     true},
+};
+
+inline const span_call_info_t &InfoOf(span_call_t id) {
+  return kSpanCalls[static_cast<size_t>(id)];
+}
+
+inline std::ostream &operator<<(std::ostream &os, span_call_t id) { return os << InfoOf(id).name; }
+
+// A span call with its arguments as given; `text` is read in the encoding
+// the call takes.
+inline int32_t CallSpans(span_call_t id, kavri_cwseg_handle_t *handle,
+                         const kavri_cwseg_options_t *options, const void *text, uint64_t text_len,
+                         kavri_cwseg_span_t **pitems, uint64_t *pcount) {
+  const auto *ucs2 = static_cast<const uint16_t *>(text);
+  const auto *utf8 = static_cast<const char *>(text);
+  switch (id) {
+    case span_call_t::ucs2:
+      return kavri_cwseg_seg_ucs2_spans(handle, options, ucs2, text_len, pitems, pcount);
+    case span_call_t::ucs2_to_utf8:
+      return kavri_cwseg_seg_ucs2_to_utf8_spans(handle, options, ucs2, text_len, pitems, pcount);
+    case span_call_t::utf8:
+      return kavri_cwseg_seg_utf8_spans(handle, options, utf8, text_len, pitems, pcount);
+    case span_call_t::utf8_2_ucs2:
+      return kavri_cwseg_seg_utf8_2_ucs2_spans(handle, options, utf8, text_len, pitems, pcount);
+  }
+  return -2;
+}
+
+inline int32_t RecycleSpans(span_call_t id, kavri_cwseg_span_t **pitems, uint64_t count) {
+  return InfoOf(id).ucs2_out ? kavri_cwseg_recycle_spans(pitems, count)
+                             : kavri_cwseg_recycle_utf8_spans(pitems, count);
+}
+
+// Where one word stands: [start, end) in the units of the caller's text.
+struct place_t {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  bool operator==(const place_t &o) const { return start == o.start && end == o.end; }
+};
+
+// What a span call handed over: what its raw call would have (compared with
+// the raw call's outcome as it is), and each word's place.
+struct span_outcome_t {
+  outcome_t outcome;
+  std::vector<place_t> places;
+};
+
+// Makes one span call on `text` (`text_len` units of the encoding the call
+// takes), copies out its result and releases it.
+inline span_outcome_t SegmentSpans(span_call_t id, kavri_cwseg_handle_t *handle,
+                                   const kavri_cwseg_options_t *options, const void *text,
+                                   uint64_t text_len) {
+  span_outcome_t out;
+  kavri_cwseg_span_t *items = nullptr;
+  uint64_t count = kUntouchedCount;
+  out.outcome.rc = CallSpans(id, handle, options, text, text_len, &items, &count);
+  if (out.outcome.rc != 0) {
+    out.outcome.untouched = items == nullptr && count == kUntouchedCount;
+    return out;
+  }
+  for (uint64_t i = 0; i < count; ++i) {
+    out.outcome.words.push_back(WordOf(InfoOf(id).ucs2_out, items[i]));
+    out.places.push_back({items[i].start, items[i].end});
+  }
+  out.outcome.released = RecycleSpans(id, &items, count) == 0 && items == nullptr;
+  return out;
+}
+inline span_outcome_t SegmentSpans(span_call_t id, kavri_cwseg_handle_t *handle,
+                                   const kavri_cwseg_options_t *options, const text_t &text) {
+  return InfoOf(id).ucs2_in ? SegmentSpans(id, handle, options, text.ucs2.data(), text.ucs2.size())
+                            : SegmentSpans(id, handle, options, text.utf8.data(), text.utf8.size());
 }
 
 // ===========================================================================

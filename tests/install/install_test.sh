@@ -108,12 +108,12 @@ else
   not_ok "SONAME libkavri_cwseg.so.1"
 fi
 exported=$(nm -D --defined-only "$lib/libkavri_cwseg.so.1.0.0" | awk '$2 == "T" { print $3 }' | sort)
-if [ "$(echo "$exported" | grep -c '^kavri_cwseg_')" -eq 16 ] &&
+if [ "$(echo "$exported" | grep -c '^kavri_cwseg_')" -eq 22 ] &&
    [ "$(echo "$exported" | grep -vc '^kavri_cwseg_')" -eq 0 ]; then
-  ok "exports the 16 kavri_cwseg_ functions and nothing else"
+  ok "exports the 22 kavri_cwseg_ functions and nothing else"
 else
   echo "$exported" >"$tmp/log"
-  not_ok "exports the 16 kavri_cwseg_ functions and nothing else"
+  not_ok "exports the 22 kavri_cwseg_ functions and nothing else"
 fi
 # The exported targets must not need the build's friso and ICU targets.
 if grep -q 'PkgConfig::' "$lib"/cmake/kavri-cwseg/*.cmake; then
