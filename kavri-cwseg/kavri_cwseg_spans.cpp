@@ -43,11 +43,16 @@ unsigned LeadBytes(unsigned char lead) noexcept {
 // The byte that friso folds the character at text[at] into (a full-width
 // letter or digit to half width, then an upper-case letter to lower case),
 // or 0 when friso keeps the character as it stands.  `n` is its byte count.
+// friso folds by the character's value as it computes it, so an overlong
+// two-byte 'A' is folded too.
 unsigned char FoldedByte(const unsigned char *text, size_t at, unsigned n) noexcept {
-  uint32_t value = text[at];
-  if (n == 3) {
-    // friso's value of a three-byte character, exactly, ill-formed or not.
-    const unsigned c0 = text[at], c1 = text[at + 1], c2 = text[at + 2];
+  const unsigned c0 = text[at];
+  uint32_t value = c0;
+  if (n == 2) {
+    const unsigned c1 = text[at + 1];
+    value = (((c0 >> 2) & 0x07u) << 8) | (((c0 << 6) + (c1 & 0x3Fu)) & 0xFFu);
+  } else if (n == 3) {
+    const unsigned c1 = text[at + 1], c2 = text[at + 2];
     value =
         ((((c0 << 4) + ((c1 >> 2) & 0x0Fu)) & 0xFFu) << 8) | (((c1 << 6) + (c2 & 0x3Fu)) & 0xFFu);
     const bool full_width = (value >= 0xFF10 && value <= 0xFF19) ||
@@ -58,8 +63,8 @@ unsigned char FoldedByte(const unsigned char *text, size_t at, unsigned n) noexc
   } else if (n != 1) {
     return 0;
   }
-  if (value >= 'A' && value <= 'Z') value += 'a' - 'A';
-  return static_cast<unsigned char>(value);
+  if (value >= 'A' && value <= 'Z') return static_cast<unsigned char>(value + ('a' - 'A'));
+  return n == 3 ? static_cast<unsigned char>(value) : 0;
 }
 
 // The end of the text that starts at `at` and folds to `word`, or kNotFound.
@@ -74,7 +79,7 @@ size_t FoldedMatchEnd(const unsigned char *text, size_t size, size_t at, const u
       j += n;
       continue;
     }
-    const unsigned char folded = n == 1 || n == 3 ? FoldedByte(text, i, n) : 0;
+    const unsigned char folded = FoldedByte(text, i, n);
     if (folded == 0 || folded != word[j]) return kNotFound;
     i += n;
     j += 1;

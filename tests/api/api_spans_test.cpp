@@ -1,0 +1,510 @@
+// The four span calls end to end, through the library as a host links it.
+// The configuration comes from KAVRI_SPANS_CONF_DIR (KAVRI_CONF_DIR when it
+// is unset): the tests run this program for friso and for the fast engine,
+// with the default settings and with friso's secondary split, one engine per
+// process.  That both engines give the same spans on the same texts is the
+// engine comparisons' part (tests/engine_diff/).
+//   - spans_table_test: hand-checked spans (default settings);
+//   - spans_property_test: every rule of the spans over the tests' real text
+//     and generated hostile text, on every span call, with a strict and a
+//     replacing converter context.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../fast/fast_hostile_text.h"
+#include "api_support.h"
+#include "kavri_cscvt.h"
+#include "kavri_cwseg_normalizer.h"
+#include "kavri_cwseg_surrogates.h"
+
+namespace {
+
+using namespace kavri_api_test;
+
+std::string ConfDir() {
+  const char *dir = std::getenv("KAVRI_SPANS_CONF_DIR");
+  return dir != nullptr && *dir != '\0' ? dir : KAVRI_CONF_DIR;
+}
+
+// Whether the configuration turns friso's secondary split of latin words on:
+// only then may a word's span hold the spans before it.
+bool SplitsLatinWords(const std::string &conf_dir) {
+  std::ifstream in(conf_dir + "friso.ini");
+  bool on = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("friso.en_sseg", 0) != 0) continue;
+    const size_t equals = line.find('=');
+    on = equals != std::string::npos && line.find('1', equals) != std::string::npos;
+  }
+  return on;
+}
+
+// A strict and a replacing handle on the configuration, for the suite.
+class spans_fixture_t : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    kavri_cscvt_create(KAVRI_CSCVT_REPLACE, &replacing_ctx_);
+    ok_ = kavri_cwseg_init(ConfDir().c_str(), nullptr, &strict_) == 0 &&
+          kavri_cwseg_init(ConfDir().c_str(), replacing_ctx_, &replacing_) == 0;
+  }
+  static void TearDownTestSuite() {
+    kavri_cwseg_destroy(&strict_);
+    kavri_cwseg_destroy(&replacing_);
+    kavri_cscvt_destroy(&replacing_ctx_);
+  }
+  void SetUp() override { ASSERT_TRUE(ok_) << "no handles on " << ConfDir(); }
+
+  static kavri_cwseg_handle_t *strict() { return strict_; }
+  static kavri_cwseg_handle_t *replacing() { return replacing_; }
+
+ private:
+  static inline void *replacing_ctx_ = nullptr;
+  static inline kavri_cwseg_handle_t *strict_ = nullptr;
+  static inline kavri_cwseg_handle_t *replacing_ = nullptr;
+  static inline bool ok_ = false;
+};
+
+const kavri_cwseg_options_t kAllOff{0, 0, 0};
+const kavri_cwseg_options_t kDigit{1, 0, 0};
+const kavri_cwseg_options_t kAllOn{1, 1, 1};
+
+// ===========================================================================
+// Hand-checked spans
+// ===========================================================================
+
+struct expected_span_t {
+  std::string word;  // UTF-8; UCS-2 words are compared decoded
+  uint64_t start;
+  uint64_t end;
+};
+
+struct table_row_t {
+  const char *name;
+  bool ucs2_in;
+  std::vector<uint16_t> units;  // the text of a UCS-2 row
+  std::string bytes;            // the text of a UTF-8 row
+  const kavri_cwseg_options_t *options;
+  bool replacing;
+  std::vector<expected_span_t> spans;  // none: the call fails
+  // The words of the calls that return UCS-2 where they differ (a replaced
+  // ill-formed byte); empty when they are the same.
+  std::vector<std::string> ucs2_words;
+};
+
+void PrintTo(const table_row_t &row, std::ostream *os) { *os << row.name; }
+
+table_row_t Utf8Row(const char *name, std::string text, std::vector<expected_span_t> spans,
+                    const kavri_cwseg_options_t *options = &kAllOff, bool replacing = false,
+                    std::vector<std::string> ucs2_words = {}) {
+  return {name,
+          false,
+          {},
+          std::move(text),
+          options,
+          replacing,
+          std::move(spans),
+          std::move(ucs2_words)};
+}
+table_row_t Ucs2Row(const char *name, std::vector<uint16_t> units,
+                    std::vector<expected_span_t> spans, bool replacing = false) {
+  return {name, true, std::move(units), {}, &kAllOff, replacing, std::move(spans), {}};
+}
+
+const std::string kHan = "\xe4\xb8\xad";       // 中
+const std::string kGuo = "\xe5\x9b\xbd";       // 国
+const std::string kGrin = "\xf0\x9f\x98\x80";  // U+1F600
+const std::string kFffd = "\xef\xbf\xbd";
+
+std::vector<table_row_t> TableRows() {
+  return {
+      Utf8Row("word_across_a_line_break", "中华人\n民共和国",
+              {{"中华", 0, 6}, {"人民共和国", 6, 22}}),
+      Utf8Row("blank_dropped_before_a_blank_kept_between_letters", "hello  world",
+              {{"hello", 0, 5}, {"world", 7, 12}}),
+      Utf8Row("blank_between_han_dropped_inside_the_word", "中 国", {{"中国", 0, 7}}),
+      Utf8Row("full_width_and_upper_case_joined_in_utf8", "ＡＢＣ Def", {{"abcdef", 0, 13}}),
+      Ucs2Row("full_width_and_upper_case_apart_in_ucs2", Utf16Of("ＡＢＣ Def"),
+              {{"abc", 0, 3}, {"def", 4, 7}}),
+      Utf8Row("kept_line_break_spans_cr_lf", "1\r\n2", {{"1", 0, 1}, {"\n", 1, 3}, {"2", 3, 4}}),
+      Ucs2Row("kept_line_break_spans_cr_lf_ucs2", Utf16Of("1\r\n2"),
+              {{"1", 0, 1}, {"\n", 1, 3}, {"2", 3, 4}}),
+      Utf8Row("kept_lf_alone", "3\n4", {{"3", 0, 1}, {"\n", 1, 2}, {"4", 2, 3}}),
+      Utf8Row("kept_line_break_after_dropped_ones", "5\n\r\n6",
+              {{"5", 0, 1}, {"\n", 2, 4}, {"6", 4, 5}}),
+      Ucs2Row("byte_order_mark_counts", {0xFEFF, 0x4E2D, 0x56FD},
+              {{"\xef\xbb\xbf", 0, 1}, {kHan + kGuo, 1, 3}}),
+      Ucs2Row("swapped_text_indexed_as_held", {0xFFFE, 0x2D4E, 0xFD56},
+              {{"\xef\xbb\xbf", 0, 1}, {kHan + kGuo, 1, 3}}),
+      Ucs2Row("surrogate_pair_is_two_units", {0x4E2D, 0xD83D, 0xDE00, 0x56FD},
+              {{kHan, 0, 1}, {kGrin, 1, 3}, {kGuo, 3, 4}}),
+      Utf8Row("surrogate_pair_is_four_bytes", kHan + kGrin + kGuo,
+              {{kHan, 0, 3}, {kGrin, 3, 7}, {kGuo, 7, 10}}),
+      Ucs2Row("replaced_lone_surrogate", {0x4E2D, 0xD800, 0x56FD},
+              {{kHan, 0, 1}, {kFffd, 1, 2}, {kGuo, 2, 3}}, true),
+      Utf8Row("replaced_ill_formed_byte", kHan + "\x80" + kGuo,
+              {{kHan, 0, 3}, {"\x80", 3, 4}, {kGuo, 4, 7}}, &kAllOff, true, {kHan, kFffd, kGuo}),
+      Utf8Row("filters_off", "abc。123。中国",
+              {{"abc", 0, 3}, {"。", 3, 6}, {"123", 6, 9}, {"。", 9, 12}, {"中国", 12, 18}}),
+      Utf8Row("filter_drops_a_word_but_not_the_places_after", "abc。123。中国",
+              {{"abc", 0, 3}, {"。", 3, 6}, {"。", 9, 12}, {"中国", 12, 18}}, &kDigit),
+      Utf8Row("every_word_dropped", "abc 123", {}, &kAllOn),
+      Utf8Row("word_at_the_very_end", "我们在北京",
+              {{"我们", 0, 6}, {"在", 6, 9}, {"北京", 9, 15}}),
+      Utf8Row("only_spaces", "   ", {}),
+      Utf8Row("only_blanks_keeps_the_first_and_the_last", "\t \t", {{"\t", 0, 1}, {"\t", 2, 3}}),
+      Utf8Row("nul_ends_the_text", std::string("中国\0人民", 13), {{"中国", 0, 6}}),
+  };
+}
+
+class spans_table_test : public spans_fixture_t,
+                         public ::testing::WithParamInterface<table_row_t> {};
+
+TEST_P(spans_table_test, EveryCallOfTheEncodingGivesTheHandCheckedSpans) {
+  const table_row_t &row = GetParam();
+  kavri_cwseg_handle_t *handle = row.replacing ? replacing() : strict();
+  for (const span_call_info_t &call : kSpanCalls) {
+    if (call.ucs2_in != row.ucs2_in) continue;
+    SCOPED_TRACE(call.name);
+    const span_outcome_t got =
+        row.ucs2_in
+            ? SegmentSpans(call.id, handle, row.options, row.units.data(), row.units.size())
+            : SegmentSpans(call.id, handle, row.options, row.bytes.data(), row.bytes.size());
+    if (row.spans.empty()) {
+      EXPECT_EQ(got.outcome.rc, -1);
+      EXPECT_TRUE(got.outcome.untouched);
+      continue;
+    }
+    ASSERT_EQ(got.outcome.rc, 0);
+    ASSERT_EQ(got.outcome.words.size(), row.spans.size()) << got.outcome;
+    for (size_t i = 0; i < row.spans.size(); ++i) {
+      const std::string &word =
+          call.ucs2_out && !row.ucs2_words.empty() ? row.ucs2_words[i] : row.spans[i].word;
+      EXPECT_EQ(got.outcome.words[i].utf8, word) << "word " << i;
+      EXPECT_EQ(got.places[i], (place_t{row.spans[i].start, row.spans[i].end}))
+          << "word " << i << " \"" << word << "\" at [" << got.places[i].start << ", "
+          << got.places[i].end << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(hand_checked, spans_table_test, ::testing::ValuesIn(TableRows()),
+                         [](const ::testing::TestParamInfo<table_row_t> &info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(spans_fixture_t, StrictContextFailsWhereTheRawCallFails) {
+  const std::vector<uint16_t> lone = {0x4E2D, 0xDC00, 0x56FD};
+  const std::string ill_formed = kHan + "\x80" + kGuo;
+  for (const span_call_info_t &call : kSpanCalls) {
+    SCOPED_TRACE(call.name);
+    const span_outcome_t got =
+        call.ucs2_in
+            ? SegmentSpans(call.id, strict(), nullptr, lone.data(), lone.size())
+            : SegmentSpans(call.id, strict(), nullptr, ill_formed.data(), ill_formed.size());
+    // UCS-2 text with a lone surrogate and UCS-2 words of ill-formed UTF-8
+    // are refused; UTF-8 words of UTF-8 text are the text's bytes.
+    const bool refused = call.ucs2_in || call.ucs2_out;
+    EXPECT_EQ(got.outcome.rc, refused ? -1 : 0);
+    if (refused) EXPECT_TRUE(got.outcome.untouched);
+  }
+}
+
+TEST_F(spans_fixture_t, ReleaseCallsClearThePointerAndAcceptNull) {
+  const std::string text = "中国人民";
+  for (const span_call_info_t &call : kSpanCalls) {
+    SCOPED_TRACE(call.name);
+    kavri_cwseg_span_t *items = nullptr;
+    uint64_t count = 0;
+    const std::vector<uint16_t> units = Utf16Of(text);
+    ASSERT_EQ(
+        call.ucs2_in
+            ? CallSpans(call.id, strict(), nullptr, units.data(), units.size(), &items, &count)
+            : CallSpans(call.id, strict(), nullptr, text.data(), text.size(), &items, &count),
+        0);
+    kavri_cwseg_span_t *held = items;
+    // A result pointer that holds a result is refused, and left alone.
+    EXPECT_EQ(CallSpans(call.id, strict(), nullptr,
+                        call.ucs2_in ? static_cast<const void *>(units.data()) : text.data(),
+                        call.ucs2_in ? units.size() : text.size(), &items, &count),
+              -1);
+    EXPECT_EQ(items, held);
+    EXPECT_EQ(RecycleSpans(call.id, &items, count), 0);
+    EXPECT_EQ(items, nullptr);
+    EXPECT_EQ(RecycleSpans(call.id, &items, count), 0);
+    EXPECT_EQ(RecycleSpans(call.id, nullptr, count), 0);
+  }
+}
+
+// ===========================================================================
+// Properties over real and hostile text
+// ===========================================================================
+
+// friso's folding of one UTF-8 text: a character is as many bytes as its
+// first byte announces (fewer at the end), its value as friso computes it
+// (so an overlong 'A' is a capital too), a full-width letter or digit
+// becomes its ASCII one, and a capital becomes small.
+std::string FrisoFolded(const std::string &text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t n = 1;
+    if (lead >= 0x80) {
+      n = 0;
+      for (unsigned char c = lead; c & 0x80; c = static_cast<unsigned char>(c << 1)) ++n;
+    }
+    n = std::min(n, text.size() - i);
+    uint32_t value = lead;
+    if (n == 2) {
+      const unsigned c1 = static_cast<unsigned char>(text[i + 1]);
+      value = (((lead >> 2) & 0x07u) << 8) | (((lead << 6) + (c1 & 0x3Fu)) & 0xFFu);
+    } else if (n == 3) {
+      const unsigned c1 = static_cast<unsigned char>(text[i + 1]);
+      const unsigned c2 = static_cast<unsigned char>(text[i + 2]);
+      value = ((((lead << 4) + ((c1 >> 2) & 0x0Fu)) & 0xFFu) << 8) |
+              (((c1 << 6) + (c2 & 0x3Fu)) & 0xFFu);
+    }
+    const bool full_width =
+        n == 3 && ((value >= 0xFF10 && value <= 0xFF19) || (value >= 0xFF21 && value <= 0xFF3A) ||
+                   (value >= 0xFF41 && value <= 0xFF5A));
+    if (full_width) value -= 0xFEE0;
+    if (value >= 'A' && value <= 'Z') {
+      out += static_cast<char>(value + ('a' - 'A'));
+    } else if (full_width) {
+      out += static_cast<char>(value);
+    } else {
+      out.append(text, i, n);
+    }
+    i += n;
+  }
+  return out;
+}
+
+// Which characters of a text the joiner drops, heard from the joiner itself.
+struct dropped_mask_t {
+  std::vector<bool> dropped;
+  size_t count = 0;
+  void Dropped(size_t kept) { dropped[kept + count++] = true; }
+};
+
+// The host's text as the span calls read it: up to its first NUL, in the
+// machine's byte order, lone surrogates as U+FFFD (as a replacing context
+// makes them; a strict one refuses the text).
+struct host_text_t {
+  bool ucs2 = false;
+  std::string bytes;            // UTF-8 text
+  std::vector<uint16_t> units;  // UCS-2 text, as the host holds it
+  std::vector<bool> dropped;    // what the joiner drops, by unit
+  std::vector<uint16_t> read;   // UCS-2: the units as read
+
+  size_t Size() const { return ucs2 ? units.size() : bytes.size(); }
+  const void *Data() const { return ucs2 ? static_cast<const void *>(units.data()) : bytes.data(); }
+
+  void Prepare() {
+    if (ucs2) {
+      read.assign(units.begin(), std::find(units.begin(), units.end(), 0));
+      if (!read.empty() && read[0] == 0xFFFE) {
+        for (uint16_t &u : read) u = static_cast<uint16_t>((u << 8) | (u >> 8));
+      }
+      kavri_cwseg_surrogates_t::ReplaceLone(read.data(), read.size(), 0xFFFD);
+      Join(read.data(), read.size());
+    } else {
+      Join(bytes.data(), std::find(bytes.begin(), bytes.end(), '\0') - bytes.begin());
+    }
+  }
+  template <class CharT>
+  void Join(const CharT *text, size_t n) {
+    dropped_mask_t mask{std::vector<bool>(n, false)};
+    std::vector<CharT> joined;
+    if (n != 0) kavri_cwseg_normalizer_t<CharT>::Normalizing(text, n, joined, mask);
+    dropped = std::move(mask.dropped);
+  }
+  // The UTF-8 of what stands in [start, end) without what the joiner drops.
+  std::string KeptText(uint64_t start, uint64_t end) const {
+    std::string out;
+    std::vector<uint16_t> kept;
+    for (uint64_t i = start; i < end; ++i) {
+      if (dropped[i]) continue;
+      if (ucs2) {
+        kept.push_back(read[i]);
+      } else {
+        out += bytes[i];
+      }
+    }
+    return ucs2 ? Utf8Of(kept) : out;
+  }
+};
+
+// Bytes outside printable ASCII as \x escapes, for a failure's report.
+std::string Escaped(const std::string &bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      static const char kDigits[] = "0123456789abcdef";
+      out += "\\x";
+      out += kDigits[c >> 4];
+      out += kDigits[c & 0xF];
+    }
+  }
+  return out;
+}
+
+bool IsWellFormedUtf8(const std::string &text) { return Utf8Of(Utf16Of(text)) == text; }
+
+// The first broken rule of one span call's result on `text`, or "".
+std::string BrokenRule(const span_call_info_t &call, const host_text_t &text,
+                       const span_outcome_t &got, const outcome_t &raw, bool may_nest) {
+  if (!(got.outcome == raw)) return "the words differ from the raw call's";
+  if (got.outcome.rc != 0) return "";
+  const uint64_t limit = text.dropped.size();  // the units before the first NUL
+  place_t before{0, 0};
+  uint64_t reached = 0;  // the end of the spans so far
+  for (size_t i = 0; i < got.places.size(); ++i) {
+    const place_t &p = got.places[i];
+    const std::string at = "word " + std::to_string(i) + " at [" + std::to_string(p.start) + ", " +
+                           std::to_string(p.end) + "): ";
+    if (!(p.start < p.end && p.end <= limit)) return at + "out of bounds";
+    if (p.start < reached) {
+      // Only a latin word after its parts may reach back, holding them.
+      const bool holds_before = p.start <= before.start && before.end <= p.end;
+      if (!may_nest || !holds_before) return at + "overlaps the words before";
+    }
+    if (!call.ucs2_out) {
+      // friso may take a byte after an ill-formed lead byte into the
+      // character and leave it out of the word; then the span holds it.
+      const std::string word = FrisoFolded(got.outcome.words[i].utf8);
+      const std::string kept = FrisoFolded(text.KeptText(p.start, p.end));
+      const bool lost_bytes = !IsWellFormedUtf8(kept) && kept.compare(0, word.size(), word) == 0;
+      if (kept != word && !lost_bytes) {
+        return at + "holds \"" + text.KeptText(p.start, p.end) + "\", not \"" + word + "\"";
+      }
+    }
+    before = p;
+    reached = std::max(reached, p.end);
+  }
+  return "";
+}
+
+class spans_property_test : public spans_fixture_t {
+ protected:
+  // Every span call on `text`, every option record, both contexts: the
+  // first broken rule, or "".
+  static std::string Check(host_text_t text, bool may_nest) {
+    text.Prepare();
+    for (kavri_cwseg_handle_t *handle : {strict(), replacing()}) {
+      for (const kavri_cwseg_options_t *options : {&kAllOff, &kDigit, &kAllOn}) {
+        std::vector<place_t> utf8_words_places;
+        for (const span_call_info_t &call : kSpanCalls) {
+          if (call.ucs2_in != text.ucs2) continue;
+          const span_outcome_t got =
+              SegmentSpans(call.id, handle, options, text.Data(), text.Size());
+          const outcome_t raw = CallRawOn(call.raw, handle, options, text);
+          std::string broken = BrokenRule(call, text, got, raw, may_nest);
+          // UCS-2 words stand where the UTF-8 words of the same text stand.
+          if (broken.empty() && got.outcome.rc == 0 && !call.ucs2_out) {
+            utf8_words_places = got.places;
+          }
+          if (!broken.empty()) {
+            return std::string(call.name) + (handle == strict() ? " strict" : " replacing") + ": " +
+                   broken;
+          }
+        }
+        for (const span_call_info_t &call : kSpanCalls) {
+          if (call.ucs2_in != text.ucs2 || !call.ucs2_out || utf8_words_places.empty()) continue;
+          const span_outcome_t got =
+              SegmentSpans(call.id, handle, options, text.Data(), text.Size());
+          if (got.outcome.rc == 0 && got.places != utf8_words_places) {
+            return std::string(call.name) + ": not the places of the UTF-8 words";
+          }
+        }
+      }
+    }
+    return "";
+  }
+
+  static outcome_t CallRawOn(call_t id, kavri_cwseg_handle_t *handle,
+                             const kavri_cwseg_options_t *options, const host_text_t &text) {
+    outcome_t out;
+    kavri_cwseg_rawword_t *items = nullptr;
+    uint64_t count = kUntouchedCount;
+    out.rc = CallRaw(id, handle, options, text.Data(), text.Size(), &items, &count);
+    if (out.rc != 0) {
+      out.untouched = items == nullptr && count == kUntouchedCount;
+      return out;
+    }
+    for (uint64_t i = 0; i < count; ++i) out.words.push_back(WordOf(InfoOf(id).ucs2_out, items[i]));
+    out.released = RecycleRaw(id, &items, count) == 0 && items == nullptr;
+    return out;
+  }
+
+  static host_text_t Utf8Text(std::string bytes) {
+    host_text_t t;
+    t.bytes = std::move(bytes);
+    return t;
+  }
+  static host_text_t Ucs2Text(std::vector<uint16_t> units) {
+    host_text_t t;
+    t.ucs2 = true;
+    t.units = std::move(units);
+    return t;
+  }
+  // The bytes taken two at a time as 16-bit units: lone surrogates, swapped
+  // byte-order marks and characters of every plane.
+  static std::vector<uint16_t> UnitsOfBytes(const std::string &bytes) {
+    std::vector<uint16_t> units(bytes.size() / 2);
+    for (size_t i = 0; i < units.size(); ++i) {
+      units[i] = static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    return units;
+  }
+};
+
+TEST_F(spans_property_test, RealTextKeepsEveryRuleOnEveryCall) {
+  const bool nest = SplitsLatinWords(ConfDir());
+  const std::vector<std::string> lines = RealLines(90);
+  ASSERT_EQ(lines.size(), 90u);
+  for (const std::string &text : RealTexts(lines, 6)) {
+    ASSERT_EQ(Check(Utf8Text(text), nest), "") << text;
+    ASSERT_EQ(Check(Ucs2Text(Utf16Of(text)), nest), "") << text;
+    // A swapped copy with its byte-order mark is indexed as held.
+    std::vector<uint16_t> swapped = {0xFFFE};
+    for (uint16_t u : Utf16Of(text)) swapped.push_back(static_cast<uint16_t>((u << 8) | (u >> 8)));
+    ASSERT_EQ(Check(Ucs2Text(swapped), nest), "") << text;
+  }
+}
+
+TEST_F(spans_property_test, HostileTextKeepsEveryRuleOnEveryCall) {
+  const bool nest = SplitsLatinWords(ConfDir());
+  fast_test::hostile_text_t generator(std::string(KAVRI_CONF_DIR) + "dict/", 22);
+  ASSERT_TRUE(generator.Loaded());
+  for (int i = 0; i < 120; ++i) {
+    const std::string text = generator.Text(4 + i % 24);
+    ASSERT_EQ(Check(Utf8Text(text), nest), "") << Escaped(text);
+    ASSERT_EQ(Check(Ucs2Text(UnitsOfBytes(text)), nest), "") << Escaped(text);
+    if (i % 4 == 0) {
+      // A NUL ends the text: what follows it changes nothing.
+      std::string cut = text.substr(0, text.size() / 2);
+      const size_t nul = cut.size();
+      cut += '\0';
+      cut += text;
+      ASSERT_EQ(Check(Utf8Text(cut), nest), "") << Escaped(cut);
+      const span_outcome_t whole =
+          SegmentSpans(span_call_t::utf8, strict(), nullptr, cut.data(), cut.size());
+      const span_outcome_t before =
+          SegmentSpans(span_call_t::utf8, strict(), nullptr, cut.data(), nul);
+      EXPECT_EQ(whole.outcome, before.outcome);
+      EXPECT_EQ(whole.places, before.places);
+    }
+  }
+}
+
+}  // namespace
