@@ -20,8 +20,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/kavri_cwseg_manager.h"
 #include "kavri_cscvt.h"
-#include "kavri_cwseg_algimpl.h"
 #include "kavri_cwseg_normalizer.h"
 #include "kavri_cwseg_oom.h"
 #include "kavri_cwseg_spans.h"

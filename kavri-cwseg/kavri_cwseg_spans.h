@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kavri_cwseg_algimpl.h"
+#include "engine/kavri_cwseg_engine.h"
 
 // What the joiner dropped, heard as it drops: for every dropped character,
 // the number of characters kept before it.  The list ascends.

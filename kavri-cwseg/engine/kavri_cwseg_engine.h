@@ -1,18 +1,15 @@
-// The segmentation engine: one process-wide manager that owns the friso
-// algorithm object and refers to the friso singleton, which holds the friso
-// instance and its configuration.  Everything here is internal to the
-// library; the host reaches it only through kavri_cwseg.h.
+// What every segmentation engine shares: the token records and the
+// containers that the engines fill, the filter step, and the algorithm
+// interface that each engine implements.  Below every engine and the
+// manager; it names the friso engine's set-up only as the type that every
+// call carries.  Internal to the library.
 //
 // Ownership at a glance:
-//   kavri_singleton_t<T>       owns the one T of the process (instance pointer)
-//   kavri_cwseg_algimpl_mgr_t  owns the holder, which owns the algorithm object
-//   kavri_friso_init_t         owns the friso instance and configuration
-//   token records              never own their word; the container that holds
-//                              them does, until the caller takes the words over
-#ifndef KAVRI_CWSEG_ALGIMPL_H
-#define KAVRI_CWSEG_ALGIMPL_H
+//   token records  never own their word; the container that holds them does,
+//                  until the caller takes the words over
+#ifndef KAVRI_CWSEG_ENGINE_H
+#define KAVRI_CWSEG_ENGINE_H
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,74 +18,12 @@
 #include <new>
 #include <vector>
 
-extern "C" {
-#include <friso.h>
-}
-
 #include "kavri_cwseg.h"
 #include "kavri_cwseg_node_arena.h"
-#include "kavri_mutex.h"
 
-// ---------------------------------------------------------------------------
-// Process-wide object template
-// ---------------------------------------------------------------------------
-
-// Keeps the one T of the process.  Creation and release are serialised on
-// T's own lock; the instance pointer is also read without the lock (acquire)
-// and written only under it (release).  T is built by T(const char *ini_dir).
-template <class T>
-class kavri_singleton_t {
- public:
-  virtual ~kavri_singleton_t() = default;
-
-  // The instance, created with ini_dir when there is none; ini_dir plays no
-  // part otherwise.  NULL when T cannot be allocated, or when the lock cannot
-  // be taken; the caller reports that as out of memory.
-  static T *GetInstance(const char *ini_dir) {
-    if (T *existing = instance_.load(std::memory_order_acquire)) return existing;
-    kavri_mutex_guard_t guard(Lock());
-    if (!guard.Locked()) return nullptr;
-    T *current = instance_.load(std::memory_order_relaxed);
-    if (current == nullptr) {
-      current = new (std::nothrow) T(ini_dir);  // owned through instance_
-      instance_.store(current, std::memory_order_release);
-    }
-    return current;
-  }
-
-  // Destroys the instance, if any.  When the lock cannot be taken the
-  // instance is left in place rather than destroyed unprotected.
-  static void Release() {
-    if (instance_.load(std::memory_order_acquire) == nullptr) return;
-    kavri_mutex_guard_t guard(Lock());
-    if (!guard.Locked()) return;
-    if (T *current = instance_.load(std::memory_order_relaxed)) {
-      delete current;
-      instance_.store(nullptr, std::memory_order_release);
-    }
-  }
-
-  // Whether the instance exists.  Without the lock this falls back to the
-  // atomic read, which is exact for every caller that holds no lock.
-  static bool Exists() {
-    kavri_mutex_guard_t guard(Lock());
-    return instance_.load(guard.Locked() ? std::memory_order_relaxed : std::memory_order_acquire) !=
-           nullptr;
-  }
-
- protected:
-  kavri_singleton_t() = default;
-
- private:
-  // Never destroyed, so that it lives as long as the process: an
-  // out-of-memory exit runs the destructors of statics while it is held.
-  static kavri_mutex_t &Lock() {
-    alignas(kavri_mutex_t) static unsigned char storage[sizeof(kavri_mutex_t)];
-    static kavri_mutex_t *const lock = ::new (storage) kavri_mutex_t;
-    return *lock;
-  }
-  static inline std::atomic<T *> instance_{nullptr};
-};
+// The friso instance and configuration that a call segments with
+// (engine/friso/kavri_cwseg_friso.h).
+class kavri_friso_init_t;
 
 // ---------------------------------------------------------------------------
 // Token records and their containers
@@ -232,34 +167,7 @@ void kavri_cwseg_store_word(kavri_cwseg_freq_map_t &map, kavri_cwseg_word_view_t
                             const kavri_cwseg_oom_lines_t &lines);
 
 // ---------------------------------------------------------------------------
-// friso singleton
-// ---------------------------------------------------------------------------
-
-// The friso instance and configuration of the process, loaded once from
-// "<ini_dir>friso.ini" (on Windows with '/' for every '\', since friso
-// finds the folder of a relative lex_dir by the last '/').  Not ready when
-// the file did not load, when its lexicon holds no word, or when the path
-// does not fit; it then stays in place and is never loaded again.
-class kavri_friso_init_t : public kavri_singleton_t<kavri_friso_init_t> {
- public:
-  // The path buffer holds the directory, "friso.ini" and a NUL.
-  static constexpr size_t kPathCapacity = 1024;
-
-  explicit kavri_friso_init_t(const char *ini_dir);
-  ~kavri_friso_init_t() override;
-
-  bool IsReady() const noexcept { return ready; }
-  friso_t Friso() const noexcept { return friso; }
-  friso_config_t Config() const noexcept { return config; }
-
- private:
-  bool ready = false;
-  friso_t friso = nullptr;          // owned; friso_free
-  friso_config_t config = nullptr;  // owned; plain free
-};
-
-// ---------------------------------------------------------------------------
-// Algorithm interface and the friso algorithm
+// Algorithm interface
 // ---------------------------------------------------------------------------
 
 // A segmentation algorithm.  Stateless implementations serve any number of
@@ -286,76 +194,4 @@ class kavri_cwseg_algimpl_interface_t {
                                                   const char *text, uint64_t text_len) const = 0;
 };
 
-class kavri_cwseg_algimpl_friso_t final : public kavri_cwseg_algimpl_interface_t {
- public:
-  kavri_cwseg_freq_map_ptr Segment(const kavri_friso_init_t *friso_init,
-                                   const kavri_cwseg_options_t *options, const char *text,
-                                   uint64_t text_len) const override;
-  kavri_cwseg_freq_map_ptr Segmenting(const kavri_friso_init_t *friso_init,
-                                      const kavri_cwseg_options_t *options, const char *text,
-                                      uint64_t text_len) const override;
-  kavri_cwseg_token_seq_ptr RawSegment(const kavri_friso_init_t *friso_init,
-                                       const kavri_cwseg_options_t *options, const char *text,
-                                       uint64_t text_len) const override;
-  kavri_cwseg_token_seq_ptr RawSegmenting(const kavri_friso_init_t *friso_init,
-                                          const kavri_cwseg_options_t *options, const char *text,
-                                          uint64_t text_len) const override;
-};
-
-// Single owner of one algorithm object.  Forwards to it, or returns NULL when
-// it holds none.
-class kavri_cwseg_algimpl_holder_t {
- public:
-  explicit kavri_cwseg_algimpl_holder_t(std::unique_ptr<kavri_cwseg_algimpl_interface_t> owned)
-      : impl(std::move(owned)) {}
-
-  kavri_cwseg_freq_map_ptr Segmenting(const kavri_friso_init_t *friso_init,
-                                      const kavri_cwseg_options_t *options, const char *text,
-                                      uint64_t text_len) const {
-    return impl ? impl->Segmenting(friso_init, options, text, text_len) : nullptr;
-  }
-  kavri_cwseg_token_seq_ptr RawSegmenting(const kavri_friso_init_t *friso_init,
-                                          const kavri_cwseg_options_t *options, const char *text,
-                                          uint64_t text_len) const {
-    return impl ? impl->RawSegmenting(friso_init, options, text, text_len) : nullptr;
-  }
-
- private:
-  std::unique_ptr<kavri_cwseg_algimpl_interface_t> impl;
-};
-
-// ---------------------------------------------------------------------------
-// Engine manager
-// ---------------------------------------------------------------------------
-
-// The root of the engine.  Ready when the friso singleton loaded; a ready
-// manager is never released and serves segmentation without a lock.
-class kavri_cwseg_algimpl_mgr_t : public kavri_singleton_t<kavri_cwseg_algimpl_mgr_t> {
- public:
-  explicit kavri_cwseg_algimpl_mgr_t(const char *ini_dir);
-  ~kavri_cwseg_algimpl_mgr_t() override;
-
-  bool IsReady() const noexcept { return ready; }
-  // Which algorithm serves the calls, as `cwseg --version` shows it: "fast",
-  // "friso", or "friso (kavri.engine = fast, but <setting>)" when friso.ini
-  // asks for the fast engine with a setting that it does not cover.  Lives
-  // as long as the manager.
-  const char *EngineName() const noexcept { return engine_name; }
-
-  kavri_cwseg_freq_map_ptr Segmenting(const kavri_cwseg_options_t *options, const char *text,
-                                      uint64_t text_len) const {
-    return impl->Segmenting(friso_init, options, text, text_len);
-  }
-  kavri_cwseg_token_seq_ptr RawSegmenting(const kavri_cwseg_options_t *options, const char *text,
-                                          uint64_t text_len) const {
-    return impl->RawSegmenting(friso_init, options, text, text_len);
-  }
-
- private:
-  bool ready = true;
-  char engine_name[96] = "friso";
-  kavri_friso_init_t *friso_init = nullptr;  // the singleton, when ready; not owned
-  std::unique_ptr<kavri_cwseg_algimpl_holder_t> impl;
-};
-
-#endif  // KAVRI_CWSEG_ALGIMPL_H
+#endif  // KAVRI_CWSEG_ENGINE_H
