@@ -19,10 +19,9 @@
 #include <vector>
 
 #include "../fast/fast_hostile_text.h"
+#include "../support/span_rules.h"
 #include "api_support.h"
 #include "kavri_cscvt.h"
-#include "kavri_cwseg_normalizer.h"
-#include "kavri_cwseg_surrogates.h"
 
 namespace {
 
@@ -246,101 +245,6 @@ TEST_F(spans_fixture_t, ReleaseCallsClearThePointerAndAcceptNull) {
 // Properties over real and hostile text
 // ===========================================================================
 
-// friso's folding of one UTF-8 text: a character is as many bytes as its
-// first byte announces (fewer at the end), its value as friso computes it
-// (so an overlong 'A' is a capital too), a full-width letter or digit
-// becomes its ASCII one, and a capital becomes small.
-std::string FrisoFolded(const std::string &text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t n = 1;
-    if (lead >= 0x80) {
-      n = 0;
-      for (unsigned char c = lead; c & 0x80; c = static_cast<unsigned char>(c << 1)) ++n;
-    }
-    n = std::min(n, text.size() - i);
-    uint32_t value = lead;
-    if (n == 2) {
-      const unsigned c1 = static_cast<unsigned char>(text[i + 1]);
-      value = (((lead >> 2) & 0x07u) << 8) | (((lead << 6) + (c1 & 0x3Fu)) & 0xFFu);
-    } else if (n == 3) {
-      const unsigned c1 = static_cast<unsigned char>(text[i + 1]);
-      const unsigned c2 = static_cast<unsigned char>(text[i + 2]);
-      value = ((((lead << 4) + ((c1 >> 2) & 0x0Fu)) & 0xFFu) << 8) |
-              (((c1 << 6) + (c2 & 0x3Fu)) & 0xFFu);
-    }
-    const bool full_width =
-        n == 3 && ((value >= 0xFF10 && value <= 0xFF19) || (value >= 0xFF21 && value <= 0xFF3A) ||
-                   (value >= 0xFF41 && value <= 0xFF5A));
-    if (full_width) value -= 0xFEE0;
-    if (value >= 'A' && value <= 'Z') {
-      out += static_cast<char>(value + ('a' - 'A'));
-    } else if (full_width) {
-      out += static_cast<char>(value);
-    } else {
-      out.append(text, i, n);
-    }
-    i += n;
-  }
-  return out;
-}
-
-// Which characters of a text the joiner drops, heard from the joiner itself.
-struct dropped_mask_t {
-  std::vector<bool> dropped;
-  size_t count = 0;
-  void Dropped(size_t kept) { dropped[kept + count++] = true; }
-};
-
-// The host's text as the span calls read it: up to its first NUL, in the
-// machine's byte order, lone surrogates as U+FFFD (as a replacing context
-// makes them; a strict one refuses the text).
-struct host_text_t {
-  bool ucs2 = false;
-  std::string bytes;            // UTF-8 text
-  std::vector<uint16_t> units;  // UCS-2 text, as the host holds it
-  std::vector<bool> dropped;    // what the joiner drops, by unit
-  std::vector<uint16_t> read;   // UCS-2: the units as read
-
-  size_t Size() const { return ucs2 ? units.size() : bytes.size(); }
-  const void *Data() const { return ucs2 ? static_cast<const void *>(units.data()) : bytes.data(); }
-
-  void Prepare() {
-    if (ucs2) {
-      read.assign(units.begin(), std::find(units.begin(), units.end(), 0));
-      if (!read.empty() && read[0] == 0xFFFE) {
-        for (uint16_t &u : read) u = static_cast<uint16_t>((u << 8) | (u >> 8));
-      }
-      kavri_cwseg_surrogates_t::ReplaceLone(read.data(), read.size(), 0xFFFD);
-      Join(read.data(), read.size());
-    } else {
-      Join(bytes.data(), std::find(bytes.begin(), bytes.end(), '\0') - bytes.begin());
-    }
-  }
-  template <class CharT>
-  void Join(const CharT *text, size_t n) {
-    dropped_mask_t mask{std::vector<bool>(n, false)};
-    std::vector<CharT> joined;
-    if (n != 0) kavri_cwseg_normalizer_t<CharT>::Normalizing(text, n, joined, mask);
-    dropped = std::move(mask.dropped);
-  }
-  // The UTF-8 of what stands in [start, end) without what the joiner drops.
-  std::string KeptText(uint64_t start, uint64_t end) const {
-    std::string out;
-    std::vector<uint16_t> kept;
-    for (uint64_t i = start; i < end; ++i) {
-      if (dropped[i]) continue;
-      if (ucs2) {
-        kept.push_back(read[i]);
-      } else {
-        out += bytes[i];
-      }
-    }
-    return ucs2 ? Utf8Of(kept) : out;
-  }
-};
-
 // Bytes outside printable ASCII as \x escapes, for a failure's report.
 std::string Escaped(const std::string &bytes) {
   std::string out;
@@ -357,56 +261,48 @@ std::string Escaped(const std::string &bytes) {
   return out;
 }
 
-bool IsWellFormedUtf8(const std::string &text) { return Utf8Of(Utf16Of(text)) == text; }
+// The caller's text in the encoding of a span call.
+struct host_text_t {
+  bool ucs2 = false;
+  std::string bytes;
+  std::vector<uint16_t> units;
+
+  size_t Size() const { return ucs2 ? units.size() : bytes.size(); }
+  const void *Data() const { return ucs2 ? static_cast<const void *>(units.data()) : bytes.data(); }
+  kavri_test::span_text_t Read() const {
+    return ucs2 ? kavri_test::span_text_t::Ucs2(units.data(), units.size())
+                : kavri_test::span_text_t::Utf8(bytes.data(), bytes.size());
+  }
+};
 
 // The first broken rule of one span call's result on `text`, or "".
-std::string BrokenRule(const span_call_info_t &call, const host_text_t &text,
+std::string BrokenRule(const span_call_info_t &call, const kavri_test::span_text_t &text,
                        const span_outcome_t &got, const outcome_t &raw, bool may_nest) {
   if (!(got.outcome == raw)) return "the words differ from the raw call's";
   if (got.outcome.rc != 0) return "";
-  const uint64_t limit = text.dropped.size();  // the units before the first NUL
-  place_t before{0, 0};
-  uint64_t reached = 0;  // the end of the spans so far
+  std::vector<kavri_test::span_place_t> places;
+  std::vector<std::string> words;
   for (size_t i = 0; i < got.places.size(); ++i) {
-    const place_t &p = got.places[i];
-    const std::string at = "word " + std::to_string(i) + " at [" + std::to_string(p.start) + ", " +
-                           std::to_string(p.end) + "): ";
-    if (!(p.start < p.end && p.end <= limit)) return at + "out of bounds";
-    if (p.start < reached) {
-      // Only a latin word after its parts may reach back, holding them.
-      const bool holds_before = p.start <= before.start && before.end <= p.end;
-      if (!may_nest || !holds_before) return at + "overlaps the words before";
-    }
-    if (!call.ucs2_out) {
-      // friso may take a byte after an ill-formed lead byte into the
-      // character and leave it out of the word; then the span holds it.
-      const std::string word = FrisoFolded(got.outcome.words[i].utf8);
-      const std::string kept = FrisoFolded(text.KeptText(p.start, p.end));
-      const bool lost_bytes = !IsWellFormedUtf8(kept) && kept.compare(0, word.size(), word) == 0;
-      if (kept != word && !lost_bytes) {
-        return at + "holds \"" + text.KeptText(p.start, p.end) + "\", not \"" + word + "\"";
-      }
-    }
-    before = p;
-    reached = std::max(reached, p.end);
+    places.push_back({got.places[i].start, got.places[i].end});
+    words.push_back(got.outcome.words[i].utf8);
   }
-  return "";
+  return kavri_test::BrokenSpanRule(text, places, call.ucs2_out ? nullptr : &words, may_nest);
 }
 
 class spans_property_test : public spans_fixture_t {
  protected:
   // Every span call on `text`, every option record, both contexts: the
   // first broken rule, or "".
-  static std::string Check(host_text_t text, bool may_nest) {
-    text.Prepare();
+  static std::string Check(const host_text_t &host, bool may_nest) {
+    const kavri_test::span_text_t text = host.Read();
     for (kavri_cwseg_handle_t *handle : {strict(), replacing()}) {
       for (const kavri_cwseg_options_t *options : {&kAllOff, &kDigit, &kAllOn}) {
         std::vector<place_t> utf8_words_places;
         for (const span_call_info_t &call : kSpanCalls) {
-          if (call.ucs2_in != text.ucs2) continue;
+          if (call.ucs2_in != host.ucs2) continue;
           const span_outcome_t got =
-              SegmentSpans(call.id, handle, options, text.Data(), text.Size());
-          const outcome_t raw = CallRawOn(call.raw, handle, options, text);
+              SegmentSpans(call.id, handle, options, host.Data(), host.Size());
+          const outcome_t raw = CallRawOn(call.raw, handle, options, host);
           std::string broken = BrokenRule(call, text, got, raw, may_nest);
           // UCS-2 words stand where the UTF-8 words of the same text stand.
           if (broken.empty() && got.outcome.rc == 0 && !call.ucs2_out) {
@@ -418,9 +314,9 @@ class spans_property_test : public spans_fixture_t {
           }
         }
         for (const span_call_info_t &call : kSpanCalls) {
-          if (call.ucs2_in != text.ucs2 || !call.ucs2_out || utf8_words_places.empty()) continue;
+          if (call.ucs2_in != host.ucs2 || !call.ucs2_out || utf8_words_places.empty()) continue;
           const span_outcome_t got =
-              SegmentSpans(call.id, handle, options, text.Data(), text.Size());
+              SegmentSpans(call.id, handle, options, host.Data(), host.Size());
           if (got.outcome.rc == 0 && got.places != utf8_words_places) {
             return std::string(call.name) + ": not the places of the UTF-8 words";
           }
