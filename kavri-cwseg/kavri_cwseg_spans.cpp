@@ -67,6 +67,16 @@ unsigned char FoldedByte(const unsigned char *text, size_t at, unsigned n) noexc
   return n == 3 ? static_cast<unsigned char>(value) : 0;
 }
 
+// Whether friso's value of the n-byte character at text[at] (n of 2 or 3,
+// so ill-formed) is below 0x80.
+bool HasAsciiValue(const unsigned char *text, size_t at, unsigned n) noexcept {
+  const unsigned c0 = text[at], c1 = text[at + 1];
+  if (n == 2) return ((c0 >> 2) & 0x07u) == 0 && ((c0 << 6) + (c1 & 0x3Fu)) % 256 < 0x80;
+  if (n != 3) return false;
+  const unsigned c2 = text[at + 2];
+  return ((c0 << 4) + ((c1 >> 2) & 0x0Fu)) % 256 == 0 && ((c1 << 6) + (c2 & 0x3Fu)) % 256 < 0x80;
+}
+
 // The end of the text that starts at `at` and folds to `word`, or kNotFound.
 size_t FoldedMatchEnd(const unsigned char *text, size_t size, size_t at, const unsigned char *word,
                       size_t word_size) noexcept {
@@ -79,8 +89,11 @@ size_t FoldedMatchEnd(const unsigned char *text, size_t size, size_t at, const u
       j += n;
       continue;
     }
+    // friso folds the character to one byte, or, for an ill-formed one
+    // whose value is ASCII punctuation, keeps its first byte alone.
     const unsigned char folded = FoldedByte(text, i, n);
-    if (folded == 0 || folded != word[j]) return kNotFound;
+    const bool first_byte_kept = n > 1 && text[i] == word[j] && HasAsciiValue(text, i, n);
+    if ((folded == 0 || folded != word[j]) && !first_byte_kept) return kNotFound;
     i += n;
     j += 1;
   }
