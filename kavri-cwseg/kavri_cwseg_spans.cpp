@@ -78,8 +78,12 @@ bool HasAsciiValue(const unsigned char *text, size_t at, unsigned n) noexcept {
 }
 
 // The end of the text that starts at `at` and folds to `word`, or kNotFound.
+// friso keeps the first byte of an ill-formed character with an ASCII value
+// alone also where it takes the character into a latin word and then strips
+// its second byte as trailing punctuation: the word then ends after that
+// first byte, where its place says (`hinted_end`).
 size_t FoldedMatchEnd(const unsigned char *text, size_t size, size_t at, const unsigned char *word,
-                      size_t word_size) noexcept {
+                      size_t word_size, size_t hinted_end) noexcept {
   size_t i = at, j = 0;
   while (j < word_size) {
     if (i >= size) return kNotFound;
@@ -94,7 +98,8 @@ size_t FoldedMatchEnd(const unsigned char *text, size_t size, size_t at, const u
     const unsigned char folded = FoldedByte(text, i, n);
     const bool first_byte_kept = n > 1 && text[i] == word[j] && HasAsciiValue(text, i, n);
     if ((folded == 0 || folded != word[j]) && !first_byte_kept) return kNotFound;
-    i += n;
+    const bool cut_short = first_byte_kept && j + 1 == word_size && i + 1 == hinted_end;
+    i += cut_short ? 1 : n;
     j += 1;
   }
   return i;
@@ -117,7 +122,8 @@ void kavri_cwseg_resolve_places(const char *text, size_t size,
     size_t start = 0, end = kNotFound;
     const auto try_at = [&](int64_t at) {
       if (at < 0 || static_cast<uint64_t>(at) >= size || word_size == 0) return false;
-      const size_t found = FoldedMatchEnd(bytes, size, static_cast<size_t>(at), word, word_size);
+      const size_t found = FoldedMatchEnd(bytes, size, static_cast<size_t>(at), word, word_size,
+                                          size_t{token.start} + token.extent);
       if (found == kNotFound) return false;
       const size_t from = static_cast<size_t>(at);
       const bool holds_before =
