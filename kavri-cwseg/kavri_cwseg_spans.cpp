@@ -119,32 +119,50 @@ void kavri_cwseg_resolve_places(const char *text, size_t size,
   for (const kavri_cwseg_token_t &token : tokens) {
     const unsigned char *word = reinterpret_cast<const unsigned char *>(token.word);
     const size_t word_size = strnlen(token.word, token.length);
+    const size_t hinted_end = size_t{token.start} + token.extent;
     size_t start = 0, end = kNotFound;
-    const auto try_at = [&](int64_t at) {
+    // Whether the word stands at `at`, after the word before or holding it
+    // (`nest`: only holding it).
+    const auto try_at = [&](int64_t at, bool nest) {
       if (at < 0 || static_cast<uint64_t>(at) >= size || word_size == 0) return false;
-      const size_t found = FoldedMatchEnd(bytes, size, static_cast<size_t>(at), word, word_size,
-                                          size_t{token.start} + token.extent);
-      if (found == kNotFound) return false;
       const size_t from = static_cast<size_t>(at);
+      const size_t found = FoldedMatchEnd(bytes, size, from, word, word_size, hinted_end);
+      if (found == kNotFound) return false;
       const bool holds_before =
           from <= before_start && found >= before_end && found - from > before_end - before_start;
-      if (from < before_end && !holds_before) return false;
+      if (nest ? !(from < before_end && holds_before) : (from < before_end && !holds_before)) {
+        return false;
+      }
       start = from;
       end = found;
       return true;
     };
-    // The place as given; then as friso gives a latin word after Chinese
-    // (its offset counts the folded length back from its end); then the
-    // first place after the word before.
-    if (!try_at(token.start) &&
-        !try_at(int64_t{token.start} + int64_t{token.length} - int64_t{token.extent})) {
+    // friso gives a latin word after Chinese an offset that counts its
+    // folded length back from its end.
+    const int64_t latin_after_chinese =
+        int64_t{token.start} + int64_t{token.length} - int64_t{token.extent};
+    const auto first_after_before = [&]() {
       for (size_t at = before_end; at < size && at - before_end < kSearchBytes; ++at) {
-        if (try_at(static_cast<int64_t>(at))) break;
+        if (try_at(static_cast<int64_t>(at), false)) return true;
       }
+      return false;
+    };
+    if (token.exact) {
+      // friso's real length of a mixed word of the lexicon is the lexicon's
+      // (its hint then misses a word written in full width): look after the
+      // word before.
+      (void)(try_at(token.start, false) || first_after_before());
+    } else {
+      // A hint may hold the word before (a latin word after its parts);
+      // otherwise the word is the first of its text after the word before,
+      // since friso's hints may come from another task.
+      (void)(try_at(token.start, true) || try_at(latin_after_chinese, true) ||
+             first_after_before() || try_at(token.start, false) ||
+             try_at(latin_after_chinese, false));
     }
     if (end == kNotFound) {
       start = size == 0 ? 0 : std::min<size_t>(token.start, size - 1);
-      end = std::min<size_t>(std::max<size_t>(size_t{token.start} + token.extent, start + 1), size);
+      end = std::min<size_t>(std::max<size_t>(hinted_end, start + 1), size);
     }
     places.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end)});
     before_start = start;

@@ -36,12 +36,13 @@ struct kavri_cwseg_engine_span_t {
 };
 
 // The places of the words of `tokens` in the engine's `text` (`size` bytes,
-// NUL-free): each word's place is checked against the text, which must fold
-// to the word there as friso folds (full width to half width, upper case to
-// lower); where it does not, the word is looked for after the place of the
-// word before it.  A word found nowhere keeps the place that it came with,
-// bounded by the text.  `places` gets one place per token; it throws
-// std::bad_alloc when it cannot grow.
+// NUL-free).  The text must fold to the word at its place, as friso folds
+// (full width to half width, upper case to lower).  An exact place is taken
+// as it is; friso's hints are taken where they hold the word before (a
+// latin word after its parts), and otherwise the word is the first place
+// after the word before where the text folds to it.  A word found nowhere
+// keeps the place that it came with, bounded by the text.  `places` gets
+// one place per token; it throws std::bad_alloc when it cannot grow.
 void kavri_cwseg_resolve_places(const char *text, size_t size,
                                 const kavri_cwseg_token_seq_t &tokens,
                                 std::vector<kavri_cwseg_engine_span_t> &places);

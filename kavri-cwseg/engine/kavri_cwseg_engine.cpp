@@ -74,7 +74,8 @@ void kavri_cwseg_store_word(kavri_cwseg_token_seq_t &sequence, kavri_cwseg_word_
                             const kavri_cwseg_oom_lines_t &lines) {
   kavri_cwseg_token_t token = kavri_cwseg_make_token(text, length, pos, lines);
   token.start = place.start;
-  token.extent = static_cast<uint16_t>(place.extent > 0xFFFFu ? 0xFFFFu : place.extent);
+  token.extent = static_cast<uint8_t>(place.extent > 0xFFu ? 0xFFu : place.extent);
+  token.exact = place.exact;
   sequence.push_back(token);
 }
 

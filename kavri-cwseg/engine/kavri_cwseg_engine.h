@@ -34,14 +34,16 @@ class kavri_friso_init_t;
 // in a heap block that `free` releases.
 //
 // `start` and `extent` say where the word stands in the engine's text: the
-// offset of its first byte and the number of bytes it was made of.  The fast
-// engine knows them exactly; friso's token offers them as hints that the
-// span calls check against the text (friso misplaces some words).  They
-// keep the record at 16 bytes.
+// offset of its first byte and the number of bytes it was made of (no word
+// is made of more than 255).  `exact` when the engine knows them, as the
+// fast engine always does; otherwise they are friso's hints, which the span
+// calls check against the text (friso misplaces some words).  They keep the
+// record at 16 bytes.
 struct kavri_cwseg_token_t {
   char *word = nullptr;
   uint32_t start = 0;
-  uint16_t extent = 0;
+  uint8_t extent = 0;
+  bool exact = false;
   uint8_t length = 0;
   uint8_t pos = 0;
 };
@@ -49,7 +51,8 @@ struct kavri_cwseg_token_t {
 // Where a word stands in the engine's text, as kavri_cwseg_token_t keeps it.
 struct kavri_cwseg_place_t {
   uint32_t start = 0;
-  uint32_t extent = 0;  // kept to 16 bits in the record
+  uint32_t extent = 0;  // kept to 8 bits in the record
+  bool exact = true;
 };
 
 // A word's text where friso left it: `size` bytes, none of them NUL, with

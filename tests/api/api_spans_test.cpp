@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../fast/fast_hostile_text.h"
@@ -399,6 +400,44 @@ TEST_F(spans_property_test, HostileTextKeepsEveryRuleOnEveryCall) {
           SegmentSpans(span_call_t::utf8, strict(), nullptr, cut.data(), nul);
       EXPECT_EQ(whole.outcome, before.outcome);
       EXPECT_EQ(whole.places, before.places);
+    }
+  }
+}
+
+// Every span call on several threads at once, on one handle, gives what it
+// gives on one: friso's hints come from lexicon entries that every task
+// writes, and the places must not depend on another thread's text.
+TEST_F(spans_property_test, ManyThreadsGiveTheSpansOfOne) {
+  const std::vector<std::string> lines = RealLines(48);
+  ASSERT_EQ(lines.size(), 48u);
+  std::vector<host_text_t> texts;
+  for (const std::string &text : RealTexts(lines, 4)) {
+    texts.push_back(Utf8Text(text));
+    texts.push_back(Ucs2Text(Utf16Of(text)));
+  }
+  const auto all = [&texts]() {
+    std::vector<span_outcome_t> got;
+    for (int round = 0; round < 3; ++round) {
+      for (const host_text_t &text : texts) {
+        for (const span_call_info_t &call : kSpanCalls) {
+          if (call.ucs2_in != text.ucs2) continue;
+          got.push_back(SegmentSpans(call.id, strict(), nullptr, text.Data(), text.Size()));
+        }
+      }
+    }
+    return got;
+  };
+  const std::vector<span_outcome_t> expected = all();
+  constexpr int kThreads = 4;
+  std::vector<std::vector<span_outcome_t>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { got[t] = all(); });
+  for (std::thread &thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(got[t].size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(got[t][i].outcome, expected[i].outcome) << "thread " << t << ", call " << i;
+      EXPECT_EQ(got[t][i].places, expected[i].places) << "thread " << t << ", call " << i;
     }
   }
 }

@@ -151,9 +151,9 @@ kavri_cwseg_place_t PlaceHint(const friso_task_entry &task, bool was_pooled) {
   if (!was_pooled && task.pool->size == 0) {
     const bool character = token.type == __LEX_PUNC_WORDS__ || token.type == __LEX_UNKNOW_WORDS__;
     const uint32_t extent = character ? token.length : token.rlen;
-    if (task.idx >= extent) return {task.idx - extent, extent};
+    if (task.idx >= extent) return {task.idx - extent, extent, true};
   }
-  return {static_cast<uint32_t>(token.offset), token.rlen};
+  return {static_cast<uint32_t>(token.offset), token.rlen, false};
 }
 
 // Drives one friso task over `text` and hands every word that the options
