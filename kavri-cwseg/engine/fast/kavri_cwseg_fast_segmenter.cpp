@@ -10,6 +10,7 @@
 // hash of every prefix) and nothing is allocated.
 #include "kavri_cwseg_fast_segmenter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kavri_fast {
@@ -636,24 +637,37 @@ void segmenter_t::NextLatin(latin_t &out, unsigned char *sb) {
 
 // friso's en_second_seg: the runs of one byte class within a latin word,
 // each of at least st_minl bytes and not a dropped stopword.  The word
-// stands at `start`, each of its bytes folded from one character there.
+// stands at `start`.
 void segmenter_t::SecondarySplit(const word_t &word, uint32_t start) {
   const unsigned char *str = word.text;
   const size_t end = word.length;
   latin_class_t type = LatinClass(str[0]);
   size_t run_start = 0, run_size = 1;
-  // The text's position of the word's byte `at`, walked forwards.
-  size_t walked = 0;
-  uint32_t walked_at = start;
-  auto text_at = [&](size_t at) {
-    for (; walked < at; ++walked) walked_at += LeadBytes(text_[walked_at]);
-    return walked_at;
+  // The text's bytes that gave the word's bytes [from, to): a folded
+  // character gave one byte, a character kept as it stands its own bytes
+  // one for one (an ill-formed one may fall in two runs).
+  auto text_of = [&](size_t from, size_t to, uint32_t &text_from, uint32_t &text_to) {
+    size_t at = 0;
+    uint32_t p = start;
+    text_from = text_to = start;
+    while (at < to && p < length_) {
+      const unsigned n = std::min<unsigned>(LeadBytes(text_[p]), length_ - p);
+      uint32_t u = CharValue(n, text_[p], n > 1 ? text_[p + 1] : 0, n > 2 ? text_[p + 2] : 0);
+      const bool full_width = IsFullWidthAlnum(u);
+      if (full_width) u -= 65248;
+      const bool folded = full_width || IsUpper(u);
+      const size_t bytes = folded ? 1 : n;
+      if (from >= at && from < at + bytes) text_from = folded ? p : p + (from - at);
+      if (to > at && to <= at + bytes) text_to = folded ? p + n : p + (to - at);
+      at += bytes;
+      p += n;
+    }
   };
   auto flush = [&]() {
     if (run_size >= s_.st_minl && !(s_.clr_stw && IsStopword(str + run_start, run_size))) {
-      const uint32_t from = text_at(run_start);
-      Emit(str + run_start, run_size, static_cast<uint8_t>(run_size), from,
-           text_at(run_start + run_size));
+      uint32_t from = 0, to = 0;
+      text_of(run_start, run_start + run_size, from, to);
+      Emit(str + run_start, run_size, static_cast<uint8_t>(run_size), from, to);
     }
   };
   for (size_t j = 1; j < end; ++j) {
