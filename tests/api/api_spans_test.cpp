@@ -303,7 +303,7 @@ class spans_property_test : public spans_fixture_t {
           if (call.ucs2_in != host.ucs2) continue;
           const span_outcome_t got =
               SegmentSpans(call.id, handle, options, host.Data(), host.Size());
-          const outcome_t raw = CallRawOn(call.raw, handle, options, host);
+          const outcome_t raw = SegmentRaw(call.raw, handle, options, host.Data(), host.Size());
           std::string broken = BrokenRule(call, text, got, raw, may_nest);
           // UCS-2 words stand where the UTF-8 words of the same text stand.
           if (broken.empty() && got.outcome.rc == 0 && !call.ucs2_out) {
@@ -325,21 +325,6 @@ class spans_property_test : public spans_fixture_t {
       }
     }
     return "";
-  }
-
-  static outcome_t CallRawOn(call_t id, kavri_cwseg_handle_t *handle,
-                             const kavri_cwseg_options_t *options, const host_text_t &text) {
-    outcome_t out;
-    kavri_cwseg_rawword_t *items = nullptr;
-    uint64_t count = kUntouchedCount;
-    out.rc = CallRaw(id, handle, options, text.Data(), text.Size(), &items, &count);
-    if (out.rc != 0) {
-      out.untouched = items == nullptr && count == kUntouchedCount;
-      return out;
-    }
-    for (uint64_t i = 0; i < count; ++i) out.words.push_back(WordOf(InfoOf(id).ucs2_out, items[i]));
-    out.released = RecycleRaw(id, &items, count) == 0 && items == nullptr;
-    return out;
   }
 
   static host_text_t Utf8Text(std::string bytes) {

@@ -1,10 +1,15 @@
 // Shared by the end-to-end tests of the exported calls: the table of the nine
-// segmentation calls and of the four span calls, a runner that makes one call, copies what came
-// back into plain values and releases it with the matching call, texts made of the test text, a
-// UTF-8/UTF-16 codec of the tests' own (so that expectations never pass through the converter under
-// test) and a fixture holding one handle.
+// segmentation calls and of the four span calls, a runner that makes one call, copies what came back
+// into plain values and releases it with the matching call, texts made of
+// the test text, a UTF-8/UTF-16 codec of the tests' own (so that expectations
+// never pass through the converter under test) and a fixture holding one
+// handle.
 #ifndef KAVRI_API_SUPPORT_H
 #define KAVRI_API_SUPPORT_H
+
+#include "kavri_cwseg.h"
+#include "../support/kavri_test_text.h"
+#include "../support/test_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +20,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "../support/kavri_test_text.h"
-#include "../support/test_codec.h"
-#include "kavri_cwseg.h"
 
 namespace kavri_api_test {
 
@@ -50,7 +51,8 @@ inline constexpr char kMixedLine[] =
 
 // Texts of `per_text` lines each, the lines joined by LF or CR LF in turn,
 // with the mixed line inside every text.
-inline std::vector<std::string> RealTexts(const std::vector<std::string> &lines, size_t per_text) {
+inline std::vector<std::string> RealTexts(const std::vector<std::string> &lines,
+                                          size_t per_text) {
   std::vector<std::string> texts;
   for (size_t first = 0; first < lines.size(); first += per_text) {
     std::string text;
@@ -185,12 +187,12 @@ inline constexpr uint64_t kUntouchedCount = 0xC0FFEE;
 
 // One item as the host saw it.
 struct word_t {
-  std::string utf8;            // UTF-8 words as given; UCS-2 words decoded here
-  std::vector<uint16_t> ucs2;  // UCS-2 words only: the `length` units given
+  std::string utf8;             // UTF-8 words as given; UCS-2 words decoded here
+  std::vector<uint16_t> ucs2;   // UCS-2 words only: the `length` units given
   uint32_t length = 0;
   uint32_t pos = 0;
-  uint32_t freq = 0;        // raw items: 0
-  bool terminated = false;  // a 0 byte or unit follows the `length` ones
+  uint32_t freq = 0;            // raw items: 0
+  bool terminated = false;      // a 0 byte or unit follows the `length` ones
 
   bool operator==(const word_t &o) const {
     return utf8 == o.utf8 && ucs2 == o.ucs2 && length == o.length && pos == o.pos &&
@@ -206,7 +208,7 @@ struct outcome_t {
   bool items_null = false;    // frequency: the record's items pointer was NULL
   uint32_t max_freq = 0;
   uint32_t sum_freq = 0;
-  bool released = false;  // the release call returned 0 and cleared the pointer
+  bool released = false;      // the release call returned 0 and cleared the pointer
 
   bool operator==(const outcome_t &o) const {
     return rc == o.rc && untouched == o.untouched && words == o.words &&
@@ -251,12 +253,14 @@ word_t WordOf(bool ucs2_out, const Item &item) {
   return w;
 }
 
+// A raw call on `text_len` units of the encoding the call takes.
 inline outcome_t SegmentRaw(call_t id, kavri_cwseg_handle_t *handle,
-                            const kavri_cwseg_options_t *options, const text_t &text) {
+                            const kavri_cwseg_options_t *options, const void *text,
+                            uint64_t text_len) {
   outcome_t out;
   kavri_cwseg_rawword_t *items = nullptr;
   uint64_t count = kUntouchedCount;
-  out.rc = CallRaw(id, handle, options, DataFor(id, text), LengthFor(id, text), &items, &count);
+  out.rc = CallRaw(id, handle, options, text, text_len, &items, &count);
   if (out.rc != 0) {
     out.untouched = items == nullptr && count == kUntouchedCount;
     return out;
@@ -266,8 +270,13 @@ inline outcome_t SegmentRaw(call_t id, kavri_cwseg_handle_t *handle,
   return out;
 }
 
+inline outcome_t SegmentRaw(call_t id, kavri_cwseg_handle_t *handle,
+                            const kavri_cwseg_options_t *options, const text_t &text) {
+  return SegmentRaw(id, handle, options, DataFor(id, text), LengthFor(id, text));
+}
+
 inline outcome_t SegmentFreq(call_t id, kavri_cwseg_handle_t *handle,
-                             const kavri_cwseg_options_t *options, const text_t &text) {
+                         const kavri_cwseg_options_t *options, const text_t &text) {
   outcome_t out;
   kavri_cwseg_wordfreq_list_t *list = nullptr;
   out.rc = CallFreq(id, handle, options, DataFor(id, text), LengthFor(id, text), &list);
@@ -288,7 +297,7 @@ inline outcome_t SegmentFreq(call_t id, kavri_cwseg_handle_t *handle,
 
 // Makes one call on `text`, copies out its result and releases it.
 inline outcome_t Segment(call_t id, kavri_cwseg_handle_t *handle,
-                         const kavri_cwseg_options_t *options, const text_t &text) {
+                     const kavri_cwseg_options_t *options, const text_t &text) {
   return InfoOf(id).raw ? SegmentRaw(id, handle, options, text)
                         : SegmentFreq(id, handle, options, text);
 }
