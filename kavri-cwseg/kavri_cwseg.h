@@ -269,6 +269,9 @@ typedef struct kavri_cwseg_span_t {
  *     a CR LF.  A word of U+FFFD that a replacing converter context made
  *     spans the ill-formed bytes or the lone surrogate that it replaced.
  *   - No span reaches past a NUL, which ends the text.
+ *   - In ill-formed UTF-8 a span covers the bytes that friso took for the
+ *     word's characters, also a byte that it then left out of the word
+ *     (see "Bad input" above).
  *   - friso and the fast engine give the same spans.
  * Only words that friso invents (synonyms, with friso.add_syn = 1) stand
  * where the word they belong to stands, as friso tells.
