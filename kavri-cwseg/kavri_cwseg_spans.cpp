@@ -141,10 +141,14 @@ void kavri_cwseg_resolve_places(const char *text, size_t size,
     // folded length back from its end.
     const int64_t latin_after_chinese =
         int64_t{token.start} + int64_t{token.length} - int64_t{token.extent};
-    // Character by character, as friso reads the text on from there.
+    // Character by character, as friso reads the text on from there; then,
+    // where friso read ill-formed text otherwise, byte by byte.
     const auto first_after_before = [&]() {
       for (size_t at = before_end; at < size && at - before_end < kSearchBytes;
            at += std::min<size_t>(LeadBytes(bytes[at]), size - at)) {
+        if (try_at(static_cast<int64_t>(at), false)) return true;
+      }
+      for (size_t at = before_end; at < size && at - before_end < kSearchBytes; ++at) {
         if (try_at(static_cast<int64_t>(at), false)) return true;
       }
       return false;
