@@ -272,7 +272,10 @@ typedef struct kavri_cwseg_span_t {
  *   - In ill-formed UTF-8 a span covers the bytes that friso took for the
  *     word's characters, also a byte that it then left out of the word
  *     (see "Bad input" above).
- *   - friso and the fast engine give the same spans.
+ *   - friso and the fast engine give the same spans, but in ill-formed
+ *     UTF-8 for the parts of latin words that friso's secondary split
+ *     (friso.en_sseg = 1) gives: friso does not tell where those stand, and
+ *     a part that its text gives twice may be placed at the other one.
  * Only words that friso invents (synonyms, with friso.add_syn = 1) stand
  * where the word they belong to stands, as friso tells.
  *

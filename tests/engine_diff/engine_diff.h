@@ -7,8 +7,8 @@
 // record in order its word's bytes up to and including byte `length` (friso
 // counts the padding NULs after a cut-off sequence in `length`, and the word
 // block holds them), its length and pos, for a sequence the word's place in
-// the engine text as the span calls find it, and for a frequency map its
-// count.
+// the engine text as the span calls find it (see PlacesCompared), and for a
+// frequency map its count.
 #ifndef KAVRI_ENGINE_DIFF_H
 #define KAVRI_ENGINE_DIFF_H
 
@@ -175,6 +175,38 @@ inline record_t RecordOf(const kavri_cwseg_token_t &token, uint32_t count) {
 }
 
 // Runs `call` of `algorithm` and copies its result out, freeing every word.
+// Whether `size` bytes are well-formed UTF-8.
+inline bool IsWellFormedUtf8(const char *text, size_t size) {
+  const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+  for (size_t i = 0; i < size;) {
+    const unsigned c = s[i];
+    size_t n = c < 0x80                 ? 1
+               : c >= 0xC2 && c <= 0xDF ? 2
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xF0 && c <= 0xF4 ? 4
+                                        : 0;
+    if (n == 0 || n > size - i) return false;
+    for (size_t k = 1; k < n; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    }
+    const unsigned c1 = n > 1 ? s[i + 1] : 0x80;
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) ||
+        (c == 0xF4 && c1 > 0x8F)) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+// Whether the places of both engines are compared: always but for the parts
+// of latin words in ill-formed text (friso's secondary split), whose places
+// friso does not tell and the span calls find by the word's text.
+inline bool PlacesCompared(const kavri_friso_init_t &friso_init, const engine_text_t &text) {
+  return friso_init.Config()->en_sseg != 1 ||
+         IsWellFormedUtf8(text.Text(), strnlen(text.Text(), text.Length()));
+}
+
 inline result_t Run(const kavri_cwseg_algimpl_interface_t &algorithm, call_t call,
                     const kavri_friso_init_t &friso_init, const kavri_cwseg_options_t *options,
                     const engine_text_t &text) {
@@ -191,7 +223,7 @@ inline result_t Run(const kavri_cwseg_algimpl_interface_t &algorithm, call_t cal
     for (size_t i = 0; i < sequence->size(); ++i) {
       const kavri_cwseg_token_t &token = (*sequence)[i];
       result.records.push_back(RecordOf(token, 0));
-      result.records.back().place = places[i];
+      if (PlacesCompared(friso_init, text)) result.records.back().place = places[i];
       std::free(token.word);
     }
     return result;
