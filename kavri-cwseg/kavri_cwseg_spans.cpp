@@ -126,7 +126,8 @@ void kavri_cwseg_resolve_places(const char *text, size_t size,
     const auto try_at = [&](int64_t at, bool nest) {
       if (at < 0 || static_cast<uint64_t>(at) >= size || word_size == 0) return false;
       const size_t from = static_cast<size_t>(at);
-      const size_t found = FoldedMatchEnd(bytes, size, from, word, word_size, hinted_end);
+      // Where friso's real length, wherever the word starts, ends it.
+      const size_t found = FoldedMatchEnd(bytes, size, from, word, word_size, from + token.extent);
       if (found == kNotFound) return false;
       const bool holds_before =
           from <= before_start && found >= before_end && found - from > before_end - before_start;
