@@ -271,7 +271,8 @@ typedef struct kavri_cwseg_span_t {
  *   - No span reaches past a NUL, which ends the text.
  *   - In ill-formed UTF-8 a span covers the bytes that friso took for the
  *     word's characters, also a byte that it then left out of the word
- *     (see "Bad input" above).
+ *     (see "Bad input" above); friso may read such a byte again for the
+ *     next word, whose span then shares it.
  *   - friso and the fast engine give the same spans, but in ill-formed
  *     UTF-8 for the parts of latin words that friso's secondary split
  *     (friso.en_sseg = 1) gives: friso does not tell where those stand, and

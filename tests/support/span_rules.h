@@ -141,7 +141,11 @@ inline std::string BrokenSpanRule(const span_text_t &text, const std::vector<spa
     if (!(p.start < p.end && p.end <= text.Size())) return at + "out of bounds";
     if (p.start < reached) {
       const bool holds_before = p.start <= before.start && before.end <= p.end;
-      if (!may_nest || !holds_before) return at + "overlaps the words before";
+      // friso may read the last byte of an ill-formed character again for
+      // the next word.
+      const bool reread = reached - p.start == 1 &&
+                          !IsWellFormedUtf8(text.KeptText(p.start > 0 ? p.start - 1 : 0, reached));
+      if (!(may_nest && holds_before) && !reread) return at + "overlaps the words before";
     }
     if (words != nullptr) {
       // friso may take a byte after an ill-formed lead byte into the

@@ -148,7 +148,10 @@ friso_task_ptr NewTask(const oom_lines_t &lines) {
 // the word where it fails.
 kavri_cwseg_place_t PlaceHint(const friso_task_entry &task, bool was_pooled) {
   const friso_token_entry &token = *task.token;
-  if (!was_pooled && task.pool->size == 0) {
+  // A mixed word of the lexicon has the lexicon's real length, not the
+  // text's (a letter written in full width is three bytes).
+  const bool mixed = token.type == __LEX_ECM_WORDS__ || token.type == __LEX_CEM_WORDS__;
+  if (!was_pooled && task.pool->size == 0 && !mixed) {
     const bool character = token.type == __LEX_PUNC_WORDS__ || token.type == __LEX_UNKNOW_WORDS__;
     const uint32_t extent = character ? token.length : token.rlen;
     if (task.idx >= extent) return {task.idx - extent, extent, true};
