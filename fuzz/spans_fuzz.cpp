@@ -12,8 +12,11 @@
 // the first NUL, in order and apart (the default configuration has no
 // secondary split), each holding its word once the joiner's drops are taken
 // out and friso's folding applied, and the calls with UCS-2 words giving the
-// places of the calls with UTF-8 words.  What follows a NUL changes nothing.
+// places of the calls with UTF-8 words.  In ill-formed UTF-8, which friso
+// reads as it likes, only the bounds are held.  What follows a NUL changes
+// nothing.
 // Results are released; LeakSanitizer reports anything left behind.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -155,14 +158,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const kavri_test::span_text_t read = ucs2 ? kavri_test::span_text_t::Ucs2(units.data(), n)
                                             : kavri_test::span_text_t::Utf8(bytes, n);
 
+  // Ill-formed UTF-8 is segmented as friso reads it, which may take a byte
+  // twice or out of order: there only the bounds hold.
+  const bool well_formed =
+      ucs2 || kavri_test::IsWellFormedUtf8(std::string(bytes, std::find(bytes, bytes + n, '\0')));
   std::vector<kavri_test::span_place_t> utf8_words_places;
   for (const pair_t &pair : kPairs) {
     if (pair.ucs2_in != ucs2) continue;
     const result_t got = Run(pair, handle, options, text, n);
     if (got.rc != 0) continue;
-    const std::string broken = kavri_test::BrokenSpanRule(
-        read, got.places, pair.ucs2_out ? nullptr : &got.words, /*may_nest=*/false);
-    if (!broken.empty()) Fail(pair.name, broken);
+    if (well_formed) {
+      const std::string broken = kavri_test::BrokenSpanRule(
+          read, got.places, pair.ucs2_out ? nullptr : &got.words, /*may_nest=*/false);
+      if (!broken.empty()) Fail(pair.name, broken);
+    } else {
+      for (const kavri_test::span_place_t &p : got.places) {
+        if (!(p.start < p.end && p.end <= read.Size())) Fail(pair.name, "a span out of bounds");
+      }
+    }
     if (!pair.ucs2_out) {
       utf8_words_places = got.places;
     } else if (!utf8_words_places.empty()) {
