@@ -273,10 +273,11 @@ typedef struct kavri_cwseg_span_t {
  *     word's characters, also a byte that it then left out of the word
  *     (see "Bad input" above); friso may read such a byte again for the
  *     next word, whose span then shares it.
- *   - friso and the fast engine give the same spans, but in ill-formed
- *     UTF-8 for the parts of latin words that friso's secondary split
- *     (friso.en_sseg = 1) gives: friso does not tell where those stand, and
- *     a part that its text gives twice may be placed at the other one.
+ *   - friso and the fast engine give the same spans for well-formed text
+ *     (all UCS-2 text is, once converted).  In ill-formed UTF-8 friso does
+ *     not tell where all of its words stand; the span calls then find them
+ *     by their text, and a word whose text stands twice may be placed at
+ *     the other place.
  * Only words that friso invents (synonyms, with friso.add_syn = 1) stand
  * where the word they belong to stands, as friso tells.
  *

@@ -199,12 +199,12 @@ inline bool IsWellFormedUtf8(const char *text, size_t size) {
   return true;
 }
 
-// Whether the places of both engines are compared: always but for the parts
-// of latin words in ill-formed text (friso's secondary split), whose places
-// friso does not tell and the span calls find by the word's text.
-inline bool PlacesCompared(const kavri_friso_init_t &friso_init, const engine_text_t &text) {
-  return friso_init.Config()->en_sseg != 1 ||
-         IsWellFormedUtf8(text.Text(), strnlen(text.Text(), text.Length()));
+// Whether the places of both engines are compared: for well-formed text.
+// friso reads ill-formed UTF-8 as it likes (a byte twice, a byte lost) and
+// does not tell where all of its words stand; the span calls find those by
+// their text, where the fast engine knows them.
+inline bool PlacesCompared(const engine_text_t &text) {
+  return IsWellFormedUtf8(text.Text(), strnlen(text.Text(), text.Length()));
 }
 
 inline result_t Run(const kavri_cwseg_algimpl_interface_t &algorithm, call_t call,
@@ -223,7 +223,7 @@ inline result_t Run(const kavri_cwseg_algimpl_interface_t &algorithm, call_t cal
     for (size_t i = 0; i < sequence->size(); ++i) {
       const kavri_cwseg_token_t &token = (*sequence)[i];
       result.records.push_back(RecordOf(token, 0));
-      if (PlacesCompared(friso_init, text)) result.records.back().place = places[i];
+      if (PlacesCompared(text)) result.records.back().place = places[i];
       std::free(token.word);
     }
     return result;
