@@ -2,7 +2,7 @@
 # Builds (installing what is missing) and runs the benchmark suite over one
 # UTF-8 file: friso alone beside both engines and every exported call, as
 # ratios, with thread scaling; then the normaliser and the converter; then
-# each engine's start-up and resident memory; and, when Node and npm are
+# each engine's start-up and resident memory; what a reload costs; and, when Node and npm are
 # there, jieba-rs beside cwseg on one core over the file repeated to 32 MB
 # (bench/jieba_peer_bench.py; skipped otherwise).
 #   usage: scripts/bench.sh [FILE] [google-benchmark flags...]
@@ -26,6 +26,9 @@ for bench in cwseg_bench normalizer_bench charconv_bench; do
 done
 echo "=== engine_startup"
 "$build/bench/engine_startup"
+echo "=== reload_bench"
+"$build/bench/reload_bench" "$file"
+"$build/bench/engine_pins_bench"
 echo "=== jieba_peer_bench (optional)"
 /usr/bin/python3 "$root/bench/jieba_peer_bench.py" --build "$build" --size 32 "$file" ||
   echo "bench.sh: jieba_peer_bench failed; no peer figures"

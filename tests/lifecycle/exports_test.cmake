@@ -1,4 +1,4 @@
-# The shared library's dynamic interface: it defines exactly the 22 exported
+# The shared library's dynamic interface: it defines exactly the 23 exported
 # functions of kavri_cwseg.h, as functions, the header declares exactly those,
 # and its SONAME carries the major version.
 #   cmake -DLIB=<path of the .so> -DHEADER=<kavri_cwseg.h> -DNM=<nm> -DREADELF=<readelf>
@@ -19,6 +19,7 @@ set(expected
   kavri_cwseg_recycle_utf8
   kavri_cwseg_recycle_utf8_raw
   kavri_cwseg_recycle_utf8_spans
+  kavri_cwseg_reload
   kavri_cwseg_seg
   kavri_cwseg_seg_ucs2
   kavri_cwseg_seg_ucs2_raw
