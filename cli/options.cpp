@@ -34,6 +34,7 @@ enum long_only_t : int {
   kMakeConfig,
   kForce,
   kTotal,
+  kOffsets,
   kProgress,
   kNoProgress,
 };
@@ -48,6 +49,7 @@ const option kLongOptions[] = {
     {"format", required_argument, nullptr, 'F'},
     {"delimiter", required_argument, nullptr, 'd'},
     {"total", no_argument, nullptr, kTotal},
+    {"offsets", no_argument, nullptr, kOffsets},
     {"jobs", required_argument, nullptr, 'j'},
     {"config", required_argument, nullptr, 'c'},
     {"clr-digit", no_argument, nullptr, kClrDigit},
@@ -150,6 +152,13 @@ bool Consistent(settings_t &settings, bool delimiter_given) {
   if (conflict == nullptr && settings.total && settings.raw) {
     conflict = "'--total' sums frequencies: it does not go with '--raw'";
   }
+  if (conflict == nullptr && settings.offsets) {
+    if (settings.format == output_format::text || settings.format == output_format::words) {
+      conflict = "'--offsets' needs a format with a column or member for them: tsv, json or jsonl";
+    } else if (!settings.raw) {
+      conflict = "'--offsets' places every word where it stands: it goes with '--raw'";
+    }
+  }
   if (conflict != nullptr) std::fprintf(stderr, "%s: %s\n", kProgram, conflict);
   return conflict == nullptr;
 }
@@ -192,6 +201,9 @@ command_t ParseCommandLine(int argc, char **argv) {
         break;
       case kTotal:
         settings.total = true;
+        break;
+      case kOffsets:
+        settings.offsets = true;
         break;
       case 'j':
         if (!ParseJobs(optarg, settings.jobs)) return UsageError();
@@ -288,6 +300,11 @@ void PrintHelp() {
       "                           (default one space)\n"
       "      --total            print one frequency table summed over all pieces\n"
       "                           of all FILEs instead of one table per piece\n"
+      "      --offsets          with --raw and --format tsv, json or jsonl: give\n"
+      "                           each word's start and end, byte offsets into the\n"
+      "                           input as read (its own bytes, whatever --from\n"
+      "                           decoded), from the start of the input also with\n"
+      "                           --lines\n"
       "  -j, --jobs=N           segment on N threads, 0 for one per processor\n"
       "                           (default: one per processor); the output is the\n"
       "                           same whatever N is\n"
@@ -342,8 +359,8 @@ void PrintVersion(const std::string &engine) {
 
 std::string DefaultConfigDir(std::vector<std::string> &not_found_in) {
   const std::vector<std::string> candidates = configkit::DefaultConfigCandidates(
-      ExecutableDir(), {CWSEG_BUILD_BINDIR, CWSEG_CONF_BUILD_DIR, CWSEG_CONF_INSTALL_DIR,
-                        CWSEG_CONF_FROM_BINDIR});
+      ExecutableDir(),
+      {CWSEG_BUILD_BINDIR, CWSEG_CONF_BUILD_DIR, CWSEG_CONF_INSTALL_DIR, CWSEG_CONF_FROM_BINDIR});
   const std::string dir = configkit::FirstConfigDir(candidates);
   if (!configkit::HasConfig(dir)) not_found_in = candidates;
   return dir;

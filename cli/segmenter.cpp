@@ -27,6 +27,17 @@ class raw_result_t {
   uint64_t count = 0;
 };
 
+class span_result_t {
+ public:
+  span_result_t() = default;
+  span_result_t(const span_result_t &) = delete;
+  span_result_t &operator=(const span_result_t &) = delete;
+  ~span_result_t() { kavri_cwseg_recycle_utf8_spans(&items, count); }
+
+  kavri_cwseg_span_t *items = nullptr;
+  uint64_t count = 0;
+};
+
 struct list_deleter_t {
   void operator()(kavri_cwseg_wordfreq_list_t *list) const { kavri_cwseg_recycle_utf8(&list); }
 };
@@ -38,13 +49,17 @@ struct calls_t {
   using char_type = Char;
   int32_t (*raw)(kavri_cwseg_handle_t *, const kavri_cwseg_options_t *, const Char *, uint64_t,
                  kavri_cwseg_rawword_t **, uint64_t *);
+  int32_t (*spans)(kavri_cwseg_handle_t *, const kavri_cwseg_options_t *, const Char *, uint64_t,
+                   kavri_cwseg_span_t **, uint64_t *);
   int32_t (*frequencies)(kavri_cwseg_handle_t *, const kavri_cwseg_options_t *, const Char *,
                          uint64_t, kavri_cwseg_wordfreq_list_t **);
   bool converts;  // whether the converter reads the text, and may refuse it
 };
 
-constexpr calls_t<char> kUtf8Calls{kavri_cwseg_seg_utf8_raw, kavri_cwseg_seg_utf8, false};
+constexpr calls_t<char> kUtf8Calls{kavri_cwseg_seg_utf8_raw, kavri_cwseg_seg_utf8_spans,
+                                   kavri_cwseg_seg_utf8, false};
 constexpr calls_t<uint16_t> kUtf16Calls{kavri_cwseg_seg_ucs2_to_utf8_raw,
+                                        kavri_cwseg_seg_ucs2_to_utf8_spans,
                                         kavri_cwseg_seg_ucs2_to_utf8, true};
 
 constexpr uint16_t kSwappedByteOrderMark = 0xFFFE;
@@ -101,31 +116,37 @@ std::string segmenter_t::EngineName() const {
   return name;
 }
 
-status_t segmenter_t::Segment(text_view_t text, bool raw, segmented_t &out) const {
+status_t segmenter_t::Segment(text_view_t text, bool raw, segmented_t &out, bool offsets) const {
   out = segmented_t{};
   if (const auto *bytes = std::get_if<std::string_view>(&text)) {
-    return Runs(kUtf8Calls, bytes->data(), bytes->size(), raw, out);
+    return Runs(kUtf8Calls, bytes->data(), bytes->size(), raw, offsets, out);
   }
   const utf16_view_t units = std::get<utf16_view_t>(text);
-  return Runs(kUtf16Calls, units.data, units.size, raw, out);
+  return Runs(kUtf16Calls, units.data, units.size, raw, offsets, out);
 }
 
 // The runs between NULs one by one; one run, the usual case, straight into
 // `out`.
 template <class Calls>
 status_t segmenter_t::Runs(const Calls &calls, const typename Calls::char_type *text,
-                           uint64_t length, bool raw, segmented_t &out) const {
+                           uint64_t length, bool raw, bool offsets, segmented_t &out) const {
   const auto *const end = text + length;
   const auto *nul = std::find(text, end, 0);
-  if (nul == end) return Run(calls, text, length, raw, out);
+  if (nul == end) return Run(calls, text, length, raw, offsets, out);
   std::map<std::string, word_t> sums;
   for (const auto *begin = text;; begin = nul + 1) {
     nul = std::find(begin, end, 0);
     if (nul > begin) {
       segmented_t run;
-      const status_t status = Run(calls, begin, static_cast<uint64_t>(nul - begin), raw, run);
+      const status_t status =
+          Run(calls, begin, static_cast<uint64_t>(nul - begin), raw, offsets, run);
       if (status != status_t::ok) return status;
       if (raw) {
+        const auto shift = static_cast<uint64_t>(begin - text);
+        for (word_t &word : run.words) {  // places in the run, as places in the text
+          word.start += offsets ? shift : 0;
+          word.end += offsets ? shift : 0;
+        }
         out.words.insert(out.words.end(), std::make_move_iterator(run.words.begin()),
                          std::make_move_iterator(run.words.end()));
       } else {
@@ -146,13 +167,25 @@ status_t segmenter_t::Runs(const Calls &calls, const typename Calls::char_type *
 // means no word.
 template <class Calls>
 status_t segmenter_t::Run(const Calls &calls, const typename Calls::char_type *text,
-                          uint64_t length, bool raw, segmented_t &out) const {
+                          uint64_t length, bool raw, bool offsets, segmented_t &out) const {
   // The library reads a UTF-16 text that starts with U+FFFE in the other
   // byte order; such a text cannot be handed over as it is.
   if constexpr (std::is_same_v<typename Calls::char_type, uint16_t>) {
     if (text[0] == kSwappedByteOrderMark) return status_t::starts_with_fffe;
   }
-  if (raw) {
+  if (raw && offsets) {
+    span_result_t result;
+    if (calls.spans(handle_.get(), &filters_, text, length, &result.items, &result.count) == 0) {
+      out.words.reserve(result.count);
+      for (uint64_t i = 0; i < result.count; ++i) {
+        const kavri_cwseg_span_t &item = result.items[i];
+        out.words.push_back(
+            word_t{WordText(item.word, item.length), item.pos, 1, item.start, item.end});
+      }
+      return status_t::ok;
+    }
+    if (!calls.converts) return status_t::ok;
+  } else if (raw) {
     raw_result_t result;
     if (calls.raw(handle_.get(), &filters_, text, length, &result.items, &result.count) == 0) {
       out.words.reserve(result.count);

@@ -19,6 +19,10 @@ struct word_t {
   std::string text;  // UTF-8
   uint32_t pos = 0;  // friso's part-of-speech byte
   uint64_t freq = 1;
+  // With offsets: where the word stands, [start, end), first in units of the
+  // text segmented, then (work.cpp) in bytes of the input.
+  uint64_t start = 0;
+  uint64_t end = 0;
 };
 
 struct segmented_t {
@@ -47,9 +51,10 @@ class segmenter_t {
   // (the UTF-8 calls segment bytes as they stand).  The library's text ends
   // at its first NUL, so a NUL separates runs that are segmented one by
   // one, as if it were a line break that is never kept: the words of every
-  // run in order, or their frequencies summed.  Safe on several threads at
-  // once: the library's calls are, on one handle.
-  status_t Segment(text_view_t text, bool raw, segmented_t &out) const;
+  // run in order, or their frequencies summed.  With `offsets` (raw only)
+  // every word gets its place in `text`'s units.  Safe on several threads
+  // at once: the library's calls are, on one handle.
+  status_t Segment(text_view_t text, bool raw, segmented_t &out, bool offsets = false) const;
 
   // The library's name of its segmentation engine ("fast", "friso", ...).
   std::string EngineName() const;
@@ -64,10 +69,10 @@ class segmenter_t {
 
   template <class Calls>
   status_t Runs(const Calls &calls, const typename Calls::char_type *text, uint64_t length,
-                bool raw, segmented_t &out) const;
+                bool raw, bool offsets, segmented_t &out) const;
   template <class Calls>
   status_t Run(const Calls &calls, const typename Calls::char_type *text, uint64_t length, bool raw,
-               segmented_t &out) const;
+               bool offsets, segmented_t &out) const;
 
   // Declared before the handle, which keeps a pointer to it: destroyed after.
   std::unique_ptr<void, context_deleter_t> replacing_;  // null: strict

@@ -54,6 +54,49 @@ std::vector<raw_words_t> Cut(kavri_cwseg_handle_t *handle, const kavri_cwseg_opt
   return pieces;
 }
 
+spans_t::spans_t(spans_t &&other) noexcept
+    : items_(std::exchange(other.items_, nullptr)), count_(std::exchange(other.count_, 0)) {}
+
+spans_t &spans_t::operator=(spans_t &&other) noexcept {
+  if (this != &other) {
+    kavri_cwseg_recycle_utf8_spans(&items_, count_);
+    items_ = std::exchange(other.items_, nullptr);
+    count_ = std::exchange(other.count_, 0);
+  }
+  return *this;
+}
+
+spans_t::~spans_t() { kavri_cwseg_recycle_utf8_spans(&items_, count_); }
+
+spans_t TokenizePiece(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
+                      std::string_view piece) {
+  spans_t spans;
+  // As for CutPiece(): -1 only says that no word was kept, and leaves both alone.
+  kavri_cwseg_seg_utf8_spans(handle, &options, piece.data(), piece.size(), &spans.items_,
+                             &spans.count_);
+  return spans;
+}
+
+std::vector<std::pair<size_t, spans_t>> Tokenize(kavri_cwseg_handle_t *handle,
+                                                 const kavri_cwseg_options_t &options,
+                                                 std::string_view text) {
+  std::vector<std::pair<size_t, spans_t>> pieces;
+  ForEachPiece(text, [&](std::string_view piece, size_t offset) {
+    pieces.emplace_back(offset, TokenizePiece(handle, options, piece));
+  });
+  return pieces;
+}
+
+uint64_t code_points_t::IndexOf(uint64_t offset) {
+  // A code point begins at every byte that is not 10xxxxxx.
+  const auto begins = [this](uint64_t at) {
+    return (static_cast<unsigned char>(text_[at]) & 0xC0) != 0x80;
+  };
+  for (; offset_ < offset; ++offset_) index_ += begins(offset_);
+  for (; offset_ > offset; --offset_) index_ -= begins(offset_ - 1);
+  return index_;
+}
+
 bool Frequencies(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
                  std::string_view text, std::vector<frequencies_t> &out) {
   out.clear();

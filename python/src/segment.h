@@ -42,6 +42,28 @@ class raw_words_t {
   uint64_t count_ = 0;
 };
 
+// Every word of one text in order with its place, as the library's span
+// call returned them; released with the library's own call.
+class spans_t {
+ public:
+  spans_t() = default;
+  spans_t(spans_t &&other) noexcept;
+  spans_t &operator=(spans_t &&other) noexcept;
+  spans_t(const spans_t &) = delete;
+  spans_t &operator=(const spans_t &) = delete;
+  ~spans_t();
+
+  const kavri_cwseg_span_t *begin() const { return items_; }
+  const kavri_cwseg_span_t *end() const { return items_ + count_; }
+  uint64_t size() const { return count_; }
+
+ private:
+  friend spans_t TokenizePiece(kavri_cwseg_handle_t *, const kavri_cwseg_options_t &,
+                               std::string_view);
+  kavri_cwseg_span_t *items_ = nullptr;
+  uint64_t count_ = 0;
+};
+
 struct list_deleter_t {
   void operator()(kavri_cwseg_wordfreq_list_t *list) const { kavri_cwseg_recycle_utf8(&list); }
 };
@@ -77,6 +99,31 @@ raw_words_t CutPiece(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &
 // The words of every piece of `text` (ForEachPiece), piece by piece.
 std::vector<raw_words_t> Cut(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
                              std::string_view text);
+
+// The words of one piece, as CutPiece(), each with its place: byte offsets
+// into the piece.
+spans_t TokenizePiece(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
+                      std::string_view piece);
+
+// Cut() with each word's place: the spans of every piece of `text`
+// (ForEachPiece), each with the piece's byte offset in `text`.
+std::vector<std::pair<size_t, spans_t>> Tokenize(kavri_cwseg_handle_t *handle,
+                                                 const kavri_cwseg_options_t &options,
+                                                 std::string_view text);
+
+// Byte offsets of well-formed UTF-8 as indices of its code points.  Walks
+// from the offset asked last, either way: the library's places come in
+// order but for the parts of a latin word, which stand just before it.
+class code_points_t {
+ public:
+  explicit code_points_t(std::string_view text) : text_(text) {}
+  uint64_t IndexOf(uint64_t offset);
+
+ private:
+  std::string_view text_;
+  uint64_t offset_ = 0;
+  uint64_t index_ = 0;
+};
 
 // The frequencies of every piece of `text`, each in the library's order;
 // no list for a text without a piece.  False only when the library refused
