@@ -18,7 +18,7 @@ Environment:
                            default build-pip/ in the source tree, configured
                            on first use for Release, without tests
     KAVRI_WHEEL_WORK_DIR   where setuptools keeps its own build files
-                           (default: build-pip/setuptools)
+                           (default: setuptools/ in the CMake build tree)
 """
 import os
 import re
