@@ -536,6 +536,11 @@ int32_t kavri_cwseg_engine_name(const kavri_cwseg_handle_t *handle, const char *
   return 0;
 }
 
+int32_t kavri_cwseg_compile_lexicon(const char *ini_dir, const char *file) {
+  if (ini_dir == nullptr) return -1;
+  return kavri_cwseg_algimpl_mgr_t::CompileLexicon(ini_dir, file);
+}
+
 // Raw calls: each names its own out-of-memory lines.
 
 int32_t kavri_cwseg_seg_ucs2_raw(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t *options,

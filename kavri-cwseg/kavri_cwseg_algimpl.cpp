@@ -209,6 +209,18 @@ bool AsksForFastEngine(const char *ini_dir) {
 }  // namespace
 
 kavri_cwseg_algimpl_mgr_t::kavri_cwseg_algimpl_mgr_t(const char *ini_dir) {
+  // The fast engine of a compiled lexicon file made from this friso.ini and
+  // lexicon needs neither friso's tables nor their compiling.
+  if (AsksForFastEngine(ini_dir)) {
+    const char *refused = nullptr;
+    if (std::unique_ptr<kavri_cwseg_algimpl_interface_t> mapped =
+            kavri_cwseg_algimpl_fast_t::Map(ini_dir, refused)) {
+      std::memcpy(engine_name, "fast", 5);
+      impl.reset(new (std::nothrow) kavri_cwseg_algimpl_holder_t(std::move(mapped)));
+      if (!impl) ReportOutOfMemory(kUnitAlgimpl, kMgrFunction, 39);
+      return;
+    }
+  }
   kavri_friso_init_t *shared = kavri_singleton_t<kavri_friso_init_t>::GetInstance(ini_dir);
   if (shared == nullptr) ReportOutOfMemory(kUnitAlgimpl, kMgrFunction, 29);
   // A friso singleton that did not load stays in place, held by nobody, so
@@ -236,6 +248,17 @@ kavri_cwseg_algimpl_mgr_t::kavri_cwseg_algimpl_mgr_t(const char *ini_dir) {
   if (!algorithm) ReportOutOfMemory(kUnitAlgimpl, kMgrFunction, 36);
   impl.reset(new (std::nothrow) kavri_cwseg_algimpl_holder_t(std::move(algorithm)));
   if (!impl) ReportOutOfMemory(kUnitAlgimpl, kMgrFunction, 39);
+}
+
+int kavri_cwseg_algimpl_mgr_t::CompileLexicon(const char *ini_dir, const char *file) {
+  const kavri_friso_init_t friso(ini_dir);
+  if (!friso.IsReady()) return -1;
+  if (!AsksForFastEngine(ini_dir) || kavri_cwseg_algimpl_fast_t::UncoveredSetting(friso)) {
+    return -2;
+  }
+  const std::unique_ptr<kavri_cwseg_algimpl_fast_t> fast =
+      kavri_cwseg_algimpl_fast_t::Compile(friso);
+  return fast->WriteLexiconFile(ini_dir, file) == nullptr ? 0 : -3;
 }
 
 kavri_cwseg_algimpl_mgr_t::~kavri_cwseg_algimpl_mgr_t() {

@@ -320,6 +320,10 @@ class kavri_cwseg_algimpl_mgr_t : public kavri_singleton_t<kavri_cwseg_algimpl_m
   ~kavri_cwseg_algimpl_mgr_t() override;
 
   bool IsReady() const noexcept { return ready; }
+  // Compiles the configuration in `ini_dir` with a friso instance of its
+  // own and writes its compiled lexicon file; kavri_cwseg_compile_lexicon's
+  // contract and results.
+  static int CompileLexicon(const char *ini_dir, const char *file);
   // Which algorithm serves the calls, as `cwseg --version` shows it: "fast",
   // "friso", or "friso (kavri.engine = fast, but <setting>)" when friso.ini
   // asks for the fast engine with a setting that it does not cover.  Lives

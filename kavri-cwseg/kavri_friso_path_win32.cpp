@@ -14,3 +14,7 @@ void kavri_friso_path_separators(char *path) noexcept {
     }
   }
 }
+
+bool kavri_friso_path_is_absolute(const char *dir) noexcept {
+  return dir[0] != '\0' && dir[1] == ':';
+}

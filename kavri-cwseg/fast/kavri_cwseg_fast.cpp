@@ -6,8 +6,10 @@
 #include <cstring>
 #include <new>
 
+#include "kavri_cwseg_fast_lexicon_file.h"
 #include "kavri_cwseg_fast_segmenter.h"
 #include "kavri_cwseg_oom.h"
+#include "kavri_friso_path.h"
 
 using kavri::kUnitFast;
 using kavri::ReportOutOfMemory;
@@ -15,6 +17,8 @@ using kavri::ReportOutOfMemory;
 namespace {
 
 constexpr char kCompileFunction[] = "kavri_cwseg_algimpl_fast_t::Compile";
+constexpr char kMapFunction[] = "kavri_cwseg_algimpl_fast_t::Map";
+constexpr char kFrisoForFunction[] = "kavri_cwseg_algimpl_fast_t::FrisoFor";
 constexpr kavri_cwseg_oom_lines_t kSegmentingLines{
     kUnitFast, "kavri_cwseg_algimpl_fast_t::Segmenting", 126, 0, 36};
 constexpr kavri_cwseg_oom_lines_t kRawSegmentingLines{
@@ -77,10 +81,23 @@ bool CompileKind(kavri_fast::trie_t &trie, friso_dic_t dic, friso_lex_t kind) {
   return trie.Build(*dic[kind]);
 }
 
+// "<ini_dir><name>", as friso is given friso.ini; empty when it does not fit
+// the friso singleton's path buffer.
+std::string PathIn(const char *ini_dir, const char *name) {
+  std::string path = std::string(ini_dir) + name;
+  if (path.size() >= kavri_friso_init_t::kPathCapacity) return std::string();
+  kavri_friso_path_separators(&path[0]);
+  return path;
+}
+
 }  // namespace
 
 kavri_cwseg_algimpl_fast_t::kavri_cwseg_algimpl_fast_t() = default;
-kavri_cwseg_algimpl_fast_t::~kavri_cwseg_algimpl_fast_t() = default;
+kavri_cwseg_algimpl_fast_t::~kavri_cwseg_algimpl_fast_t() {
+  if (loaded_friso_.load(std::memory_order_acquire)) {
+    kavri_singleton_t<kavri_friso_init_t>::Release();
+  }
+}
 
 const char *kavri_cwseg_algimpl_fast_t::UncoveredSetting(const kavri_friso_init_t &friso_init) {
   return FirstUncovered(*friso_init.Friso(), *friso_init.Config());
@@ -104,7 +121,50 @@ std::unique_ptr<kavri_cwseg_algimpl_fast_t> kavri_cwseg_algimpl_fast_t::Compile(
                      CompileKind(compiled.stopwords, dic, __LEX_STOPWORDS__) &&
                      CompileKind(compiled.enpun_words, dic, __LEX_ENPUN_WORDS__);
   if (!built) ReportOutOfMemory(kUnitFast, kCompileFunction, 106);
+  fast->form_ = fast->compiled_.get();
   return fast;
+}
+
+std::unique_ptr<kavri_cwseg_algimpl_fast_t> kavri_cwseg_algimpl_fast_t::Map(const char *ini_dir,
+                                                                            const char *&reason) {
+  const std::string ini = PathIn(ini_dir, "friso.ini");
+  const std::string file = PathIn(ini_dir, kavri_fast::kLexiconFileName);
+  uint64_t fingerprint = 0;
+  if (ini.empty() || file.empty() || !kavri_fast::SourcesFingerprint(ini.c_str(), fingerprint)) {
+    reason = "cannot read friso.ini";
+    return nullptr;
+  }
+  std::unique_ptr<kavri_fast::mapped_lexicon_t> mapped =
+      kavri_fast::MapLexiconFile(file.c_str(), fingerprint, reason);
+  if (!mapped) return nullptr;
+  std::unique_ptr<kavri_cwseg_algimpl_fast_t> fast(new (std::nothrow) kavri_cwseg_algimpl_fast_t);
+  if (!fast) ReportOutOfMemory(kUnitFast, kMapFunction, 12);
+  fast->ini_dir_ = ini_dir;
+  fast->mapped_ = std::move(mapped);
+  fast->form_ = &fast->mapped_->compiled;
+  return fast;
+}
+
+const char *kavri_cwseg_algimpl_fast_t::WriteLexiconFile(const char *ini_dir,
+                                                         const char *into) const {
+  const std::string ini = PathIn(ini_dir, "friso.ini");
+  const std::string file = into != nullptr ? into : PathIn(ini_dir, kavri_fast::kLexiconFileName);
+  uint64_t fingerprint = 0;
+  if (ini.empty() || file.empty() || !kavri_fast::SourcesFingerprint(ini.c_str(), fingerprint)) {
+    return "cannot read friso.ini";
+  }
+  return kavri_fast::WriteLexiconFile(*form_, fingerprint, file.c_str());
+}
+
+const kavri_friso_init_t *kavri_cwseg_algimpl_fast_t::FrisoFor(
+    const kavri_friso_init_t *given) const {
+  if (given != nullptr) return given;
+  using friso_singleton = kavri_singleton_t<kavri_friso_init_t>;
+  const bool existed = friso_singleton::Exists();
+  kavri_friso_init_t *friso = friso_singleton::GetInstance(ini_dir_.c_str());
+  if (friso == nullptr) ReportOutOfMemory(kUnitFast, kFrisoForFunction, 6);
+  if (!existed) loaded_friso_.store(true, std::memory_order_release);
+  return friso->IsReady() ? friso : nullptr;
 }
 
 kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segment(const kavri_friso_init_t *friso_init,
@@ -119,13 +179,15 @@ kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segmenting(
     uint64_t text_len) const {
   const size_t length = std::strlen(text);
   if (!kavri_fast::Covers(text, length)) {
-    return friso_.Segmenting(friso_init, options, text, text_len);
+    if (const kavri_friso_init_t *friso = FrisoFor(friso_init)) {
+      return friso_.Segmenting(friso, options, text, text_len);
+    }
   }
   const kavri_cwseg_oom_lines_t &lines = kSegmentingLines;
   kavri_cwseg_freq_map_ptr map(new (std::nothrow) kavri_cwseg_freq_map_t);
   if (!map) ReportOutOfMemory(lines.unit, lines.function, lines.container);
   store_sink_t<kavri_cwseg_freq_map_t> sink(*map, options, lines);
-  kavri_fast::Segment(*compiled_, text, length, sink);
+  kavri_fast::Segment(*form_, text, length, sink);
   return map;
 }
 
@@ -140,13 +202,15 @@ kavri_cwseg_token_seq_ptr kavri_cwseg_algimpl_fast_t::RawSegmenting(
     uint64_t text_len) const {
   const size_t length = std::strlen(text);
   if (!kavri_fast::Covers(text, length)) {
-    return friso_.RawSegmenting(friso_init, options, text, text_len);
+    if (const kavri_friso_init_t *friso = FrisoFor(friso_init)) {
+      return friso_.RawSegmenting(friso, options, text, text_len);
+    }
   }
   const kavri_cwseg_oom_lines_t &lines = kRawSegmentingLines;
   kavri_cwseg_token_seq_ptr sequence(new (std::nothrow) kavri_cwseg_token_seq_t);
   if (!sequence) ReportOutOfMemory(lines.unit, lines.function, lines.container);
   store_sink_t<kavri_cwseg_token_seq_t> sink(*sequence, options, lines);
-  kavri_fast::Segment(*compiled_, text, length, sink);
+  kavri_fast::Segment(*form_, text, length, sink);
   if (sequence->empty()) return nullptr;
   return sequence;
 }

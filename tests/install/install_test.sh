@@ -93,6 +93,7 @@ file $libdir/cmake/kavri-cwseg/kavri-cwseg-config.cmake
 file $libdir/cmake/kavri-cwseg/kavri-cwseg-config-version.cmake
 file $libdir/cmake/kavri-cwseg/kavri-cwseg-targets.cmake
 file $datadir/kavri-cwseg/friso.ini
+file $datadir/kavri-cwseg/kavri-lexicon.bin
 file $datadir/kavri-cwseg/dict/friso.lex.ini
 file $datadir/kavri-cwseg/dict/lex-main.lex
 file $datadir/kavri-cwseg/dict/lex-main-hant.lex
@@ -108,12 +109,12 @@ else
   not_ok "SONAME libkavri_cwseg.so.1"
 fi
 exported=$(nm -D --defined-only "$lib/libkavri_cwseg.so.1.0.0" | awk '$2 == "T" { print $3 }' | sort)
-if [ "$(echo "$exported" | grep -c '^kavri_cwseg_')" -eq 16 ] &&
+if [ "$(echo "$exported" | grep -c '^kavri_cwseg_')" -eq 17 ] &&
    [ "$(echo "$exported" | grep -vc '^kavri_cwseg_')" -eq 0 ]; then
-  ok "exports the 16 kavri_cwseg_ functions and nothing else"
+  ok "exports the 17 kavri_cwseg_ functions and nothing else"
 else
   echo "$exported" >"$tmp/log"
-  not_ok "exports the 16 kavri_cwseg_ functions and nothing else"
+  not_ok "exports the 17 kavri_cwseg_ functions and nothing else"
 fi
 # The exported targets must not need the build's friso and ICU targets.
 if grep -q 'PkgConfig::' "$lib"/cmake/kavri-cwseg/*.cmake; then
@@ -223,6 +224,8 @@ if "$prefix/$bindir/cwseg" --make-config "$tmp/made" --user-dict "$tmp/user.dict
    "$tmp/pc-host/host" "$tmp/made/" >"$tmp/made-host.out" 2>&1; then
   ok "the host runs on a configuration made by cwseg --make-config"
   expect "the made configuration gives the user word" "$tmp/made-host.out" "word 市图书馆"
+  test -f "$tmp/made/kavri-lexicon.bin" && ok "cwseg --make-config compiles the lexicon" ||
+    not_ok "cwseg --make-config compiles the lexicon"
 else
   cat "$tmp/made-host.out" >>"$tmp/log" 2>/dev/null
   not_ok "the host runs on a configuration made by cwseg --make-config"
