@@ -60,10 +60,10 @@
 #include <utility>
 #include <vector>
 
-#include "fast/kavri_cwseg_fast.h"
+#include "engine/fast/kavri_cwseg_fast.h"
+#include "engine/friso/kavri_cwseg_friso.h"
 #include "kavri_cscvt.h"
 #include "kavri_cwseg.h"
-#include "kavri_cwseg_algimpl.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "fast/kavri_cwseg_fast_lexicon_file.h"
-#include "fast/kavri_cwseg_fast_segmenter.h"
+#include "engine/fast/kavri_cwseg_fast_lexicon_file.h"
+#include "engine/fast/kavri_cwseg_fast_segmenter.h"
 
 namespace {
 

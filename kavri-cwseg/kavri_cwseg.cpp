@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/kavri_cwseg_manager.h"
 #include "kavri_cscvt.h"
-#include "kavri_cwseg_algimpl.h"
 #include "kavri_cwseg_normalizer.h"
 #include "kavri_cwseg_oom.h"
 #include "kavri_cwseg_surrogates.h"

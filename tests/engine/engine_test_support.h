@@ -22,7 +22,7 @@
 #include <malloc.h>
 #endif
 
-#include "kavri_cwseg_algimpl.h"
+#include "engine/kavri_cwseg_manager.h"
 
 namespace engine_test {
 

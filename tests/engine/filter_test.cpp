@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kavri_cwseg_algimpl.h"
+#include "engine/kavri_cwseg_engine.h"
 
 namespace {
 

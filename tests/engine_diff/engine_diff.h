@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "fast/kavri_cwseg_fast.h"
+#include "engine/fast/kavri_cwseg_fast.h"
+#include "engine/friso/kavri_cwseg_friso.h"
 #include "kavri_cscvt.h"
-#include "kavri_cwseg_algimpl.h"
 #include "kavri_cwseg_normalizer.h"
 #include "kavri_cwseg_surrogates.h"
 

@@ -14,7 +14,7 @@
 
 #include "../engine/engine_test_support.h"
 #include "../support/kavri_test_text.h"
-#include "fast/kavri_cwseg_fast.h"
+#include "engine/fast/kavri_cwseg_fast.h"
 #include "fast_hostile_text.h"
 
 namespace {

@@ -16,8 +16,9 @@
 
 #include "../engine/engine_test_support.h"
 #include "../support/kavri_test_text.h"
-#include "fast/kavri_cwseg_fast.h"
-#include "fast/kavri_cwseg_fast_lexicon_file.h"
+#include "engine/fast/kavri_cwseg_fast.h"
+#include "engine/fast/kavri_cwseg_fast_lexicon_file.h"
+#include "engine/kavri_cwseg_manager.h"
 
 namespace {
 

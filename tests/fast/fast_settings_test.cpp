@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "fast/kavri_cwseg_fast.h"
+#include "engine/fast/kavri_cwseg_fast.h"
 
 namespace {
 

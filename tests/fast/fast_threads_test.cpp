@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../engine/engine_test_support.h"
-#include "fast/kavri_cwseg_fast.h"
+#include "engine/fast/kavri_cwseg_fast.h"
 #include "fast_hostile_text.h"
 
 namespace {

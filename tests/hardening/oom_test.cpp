@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "kavri_cwseg.h"
-#include "kavri_cwseg_algimpl.h"  // only for the sizes of the engine's containers
+#include "engine/friso/kavri_cwseg_friso.h"  // only for sizes: containers, friso's task
 
 extern "C" void *__libc_malloc(size_t size);
 extern "C" void *__libc_calloc(size_t count, size_t size);

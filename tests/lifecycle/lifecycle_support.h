@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/kavri_cwseg_manager.h"
 #include "kavri_cwseg.h"
-#include "kavri_cwseg_algimpl.h"
 
 namespace lifecycle {
 

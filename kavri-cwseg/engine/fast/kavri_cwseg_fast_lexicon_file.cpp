@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "kavri_friso_path.h"
+#include "engine/friso/kavri_friso_path.h"
 
 namespace kavri_fast {
 namespace {

@@ -23,7 +23,7 @@
 #include <memory>
 #include <string>
 
-#include "kavri_cwseg_algimpl.h"
+#include "engine/friso/kavri_cwseg_friso.h"
 
 namespace kavri_fast {
 struct compiled_t;

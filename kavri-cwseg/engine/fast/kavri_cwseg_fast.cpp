@@ -9,7 +9,7 @@
 #include "kavri_cwseg_fast_lexicon_file.h"
 #include "kavri_cwseg_fast_segmenter.h"
 #include "kavri_cwseg_oom.h"
-#include "kavri_friso_path.h"
+#include "engine/friso/kavri_friso_path.h"
 
 using kavri::kUnitFast;
 using kavri::ReportOutOfMemory;

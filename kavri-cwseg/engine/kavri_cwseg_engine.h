@@ -1,0 +1,181 @@
+// What every segmentation engine shares: the token records and the
+// containers that the engines fill, the filter step, and the algorithm
+// interface that each engine implements.  Below every engine and the
+// manager; it names the friso engine's set-up only as the type that every
+// call carries.  Internal to the library.
+//
+// Ownership at a glance:
+//   token records  never own their word; the container that holds them does,
+//                  until the caller takes the words over
+#ifndef KAVRI_CWSEG_ENGINE_H
+#define KAVRI_CWSEG_ENGINE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "kavri_cwseg.h"
+#include "kavri_cwseg_node_arena.h"
+
+// The friso instance and configuration that a call segments with
+// (engine/friso/kavri_cwseg_friso.h).
+class kavri_friso_init_t;
+
+// ---------------------------------------------------------------------------
+// Token records and their containers
+// ---------------------------------------------------------------------------
+
+// One kept word.  A plain value: copying copies the pointer, and destroying a
+// record never frees the word.  The word is `length` bytes of UTF-8 and a NUL,
+// in a heap block that `free` releases.
+struct kavri_cwseg_token_t {
+  char *word = nullptr;
+  uint8_t length = 0;
+  uint8_t pos = 0;
+};
+
+// A word's text where friso left it: `size` bytes, none of them NUL, with
+// no NUL required after them.
+struct kavri_cwseg_word_view_t {
+  const char *bytes = nullptr;
+  size_t size = 0;
+};
+
+// Byte order of a NUL-terminated text against another, or against a view
+// taken as a text of its bytes: negative, zero or positive as strcmp.  No
+// byte past either text's end is read.
+inline int kavri_cwseg_text_order(const char *a, const char *b) noexcept {
+  const unsigned char *x = reinterpret_cast<const unsigned char *>(a);
+  const unsigned char *y = reinterpret_cast<const unsigned char *>(b);
+  while (*x != 0 && *x == *y) {
+    ++x;
+    ++y;
+  }
+  return static_cast<int>(*x) - static_cast<int>(*y);
+}
+inline int kavri_cwseg_text_order(const char *a, kavri_cwseg_word_view_t b) noexcept {
+  const unsigned char *x = reinterpret_cast<const unsigned char *>(a);
+  const unsigned char *y = reinterpret_cast<const unsigned char *>(b.bytes);
+  // Equal bytes so far are not NUL, since the view holds none.
+  for (size_t i = 0; i < b.size; ++i) {
+    if (x[i] != y[i]) return static_cast<int>(x[i]) - static_cast<int>(y[i]);
+  }
+  return x[b.size];
+}
+
+// Orders records by word text alone, byte by byte as unsigned values, a text
+// before every longer text that it begins.  Views order among them as the
+// records that would be made of them.
+struct kavri_cwseg_token_less_t {
+  using is_transparent = void;
+
+  bool operator()(const kavri_cwseg_token_t &a, const kavri_cwseg_token_t &b) const noexcept {
+    return kavri_cwseg_text_order(a.word, b.word) < 0;
+  }
+  bool operator()(const kavri_cwseg_token_t &a, kavri_cwseg_word_view_t b) const noexcept {
+    return kavri_cwseg_text_order(a.word, b) < 0;
+  }
+  bool operator()(kavri_cwseg_word_view_t a, const kavri_cwseg_token_t &b) const noexcept {
+    return kavri_cwseg_text_order(b.word, a) > 0;
+  }
+};
+
+// Every kept word in the order friso produced it.  Owns the words of its
+// records until the caller takes them over; deleting it frees no word.
+using kavri_cwseg_token_seq_t = std::vector<kavri_cwseg_token_t>;
+// The arena of a frequency map, a base of its own so that it is built before
+// the tree and outlives it.
+struct kavri_cwseg_freq_map_arena_t {
+  kavri_cwseg_node_arena_t node_arena;
+};
+using kavri_cwseg_freq_tree_t =
+    std::map<kavri_cwseg_token_t, uint32_t, kavri_cwseg_token_less_t,
+             kavri_cwseg_node_allocator_t<std::pair<const kavri_cwseg_token_t, uint32_t>>>;
+// Every distinct kept word, keyed by its first occurrence, with its count.
+// Owns the words of its keys like the sequence does.  Its nodes live in its
+// own arena, so it is neither copied nor moved.
+class kavri_cwseg_freq_map_t : private kavri_cwseg_freq_map_arena_t,
+                               public kavri_cwseg_freq_tree_t {
+ public:
+  kavri_cwseg_freq_map_t()
+      : kavri_cwseg_freq_tree_t(kavri_cwseg_token_less_t(), allocator_type(node_arena)) {}
+  kavri_cwseg_freq_map_t(const kavri_cwseg_freq_map_t &) = delete;
+  kavri_cwseg_freq_map_t &operator=(const kavri_cwseg_freq_map_t &) = delete;
+};
+
+using kavri_cwseg_token_seq_ptr = std::unique_ptr<kavri_cwseg_token_seq_t>;
+using kavri_cwseg_freq_map_ptr = std::unique_ptr<kavri_cwseg_freq_map_t>;
+
+// Word-class tests over a NUL-terminated text, with the runtime's
+// classification under the current locale.  The empty text passes all three.
+bool kavri_cwseg_is_all_digits(const char *text) noexcept;  // isdigit or '.'
+bool kavri_cwseg_is_all_alpha(const char *text) noexcept;   // isalpha
+bool kavri_cwseg_is_all_alnum(const char *text) noexcept;   // isalnum or '.'
+
+// The filter step: true when the options drop the word.  NULL options drop
+// nothing.
+bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options, const char *word) noexcept;
+// The same for a word's text in place.
+bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options,
+                              kavri_cwseg_word_view_t word) noexcept;
+
+// ---------------------------------------------------------------------------
+// Storing kept words, shared by the algorithms
+// ---------------------------------------------------------------------------
+
+// Where one operation of an algorithm reports an exhausted heap.
+struct kavri_cwseg_oom_lines_t {
+  const char *unit;  // the unit path that the report names
+  const char *function;
+  int container;  // the container, or its growth
+  int task;       // the algorithm's working state
+  int word;       // a word buffer
+};
+
+// A record that owns a copy of `text`: the text, then NULs up to and
+// including byte `length` (at least the text's size).  Reports an exhausted
+// heap at lines.word.
+kavri_cwseg_token_t kavri_cwseg_make_token(kavri_cwseg_word_view_t text, uint8_t length,
+                                           uint8_t pos, const kavri_cwseg_oom_lines_t &lines);
+
+// Appends a kept word to a sequence, or counts it in a frequency map: a
+// repeat only counts, and only a first occurrence is copied.  Growth of the
+// container throws std::bad_alloc.
+void kavri_cwseg_store_word(kavri_cwseg_token_seq_t &sequence, kavri_cwseg_word_view_t text,
+                            uint8_t length, uint8_t pos, const kavri_cwseg_oom_lines_t &lines);
+void kavri_cwseg_store_word(kavri_cwseg_freq_map_t &map, kavri_cwseg_word_view_t text,
+                            uint8_t length, uint8_t pos, const kavri_cwseg_oom_lines_t &lines);
+
+// ---------------------------------------------------------------------------
+// Algorithm interface
+// ---------------------------------------------------------------------------
+
+// A segmentation algorithm.  Stateless implementations serve any number of
+// concurrent calls.  `text` is NUL-terminated UTF-8; `text_len` travels with
+// it and is not read.
+class kavri_cwseg_algimpl_interface_t {
+ public:
+  virtual ~kavri_cwseg_algimpl_interface_t() = default;
+  // Same as Segmenting.
+  virtual kavri_cwseg_freq_map_ptr Segment(const kavri_friso_init_t *friso_init,
+                                           const kavri_cwseg_options_t *options, const char *text,
+                                           uint64_t text_len) const = 0;
+  // Each distinct kept word with its count; never NULL, possibly empty.
+  virtual kavri_cwseg_freq_map_ptr Segmenting(const kavri_friso_init_t *friso_init,
+                                              const kavri_cwseg_options_t *options,
+                                              const char *text, uint64_t text_len) const = 0;
+  // Same as RawSegmenting.
+  virtual kavri_cwseg_token_seq_ptr RawSegment(const kavri_friso_init_t *friso_init,
+                                               const kavri_cwseg_options_t *options,
+                                               const char *text, uint64_t text_len) const = 0;
+  // Every kept word in text order; NULL when no word is kept.
+  virtual kavri_cwseg_token_seq_ptr RawSegmenting(const kavri_friso_init_t *friso_init,
+                                                  const kavri_cwseg_options_t *options,
+                                                  const char *text, uint64_t text_len) const = 0;
+};
+
+#endif  // KAVRI_CWSEG_ENGINE_H
