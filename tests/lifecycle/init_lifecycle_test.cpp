@@ -409,3 +409,68 @@ TEST_F(InitLifecycle, DestroyTwiceThroughOneVariable) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The compiled lexicon
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The words of `text` through the handle, joined by '|'; "" when none.
+std::string RawWords(kavri_cwseg_handle_t *handle, const std::string &text) {
+  kavri_cwseg_rawword_t *items = nullptr;
+  uint64_t count = 0;
+  if (kavri_cwseg_seg_utf8_raw(handle, nullptr, text.data(), text.size(), &items, &count) != 0) {
+    return "";
+  }
+  std::string words;
+  for (uint64_t i = 0; i < count; ++i) {
+    words += (i == 0 ? "" : "|") + std::string(static_cast<const char *>(items[i].word));
+  }
+  kavri_cwseg_recycle_utf8_raw(&items, count);
+  return words;
+}
+
+}  // namespace
+
+// With a compiled lexicon beside friso.ini, init loads nothing of friso's;
+// friso loads, once, when a text first needs it, and gives the words it
+// gives without the file.
+TEST_F(InitLifecycle, CompiledLexiconLoadsFrisoOnlyForATextThatNeedsIt) {
+  const std::string conf = tmp.path() + "/conf/";
+  MakeDir(conf);
+  CopyConfFile(conf + "friso.ini");
+  ASSERT_EQ(kavri_cwseg_compile_lexicon(conf.c_str(), nullptr), 0);
+  ASSERT_TRUE(FileExists(conf + "kavri-lexicon.bin"));
+  const std::string cut = "中华人民共和国\xE4";  // ends in the lead of a three-byte character
+  // The words without the file, from friso's tables, written down by a
+  // child of their own (a child's memory stays its own).
+  const std::string expected = tmp.path() + "/expected";
+  RunInChild([&] {
+    kavri_cwseg_handle_t *handle = nullptr;
+    ASSERT_EQ(kavri_cwseg_init(ConfDir().c_str(), nullptr, &handle), 0);
+    WriteFile(expected, RawWords(handle, kSample) + "\n" + RawWords(handle, cut));
+  });
+  std::ifstream in(expected, std::ios::binary);
+  std::string sample_words, cut_words;
+  std::getline(in, sample_words);
+  std::getline(in, cut_words);
+  ASSERT_FALSE(sample_words.empty());
+  ASSERT_FALSE(cut_words.empty());
+  RunInChild([&] {
+    ResetLoadCounter();
+    kavri_cwseg_handle_t *handle = nullptr;
+    ASSERT_EQ(kavri_cwseg_init(conf.c_str(), nullptr, &handle), 0);
+    EXPECT_EQ(LoadCalls(), 0);
+    const char *name = nullptr;
+    ASSERT_EQ(kavri_cwseg_engine_name(handle, &name), 0);
+    EXPECT_STREQ(name, "fast");
+    EXPECT_EQ(RawWords(handle, kSample), sample_words);
+    EXPECT_EQ(LoadCalls(), 0);
+    EXPECT_EQ(RawWords(handle, cut), cut_words);
+    EXPECT_EQ(RawWords(handle, cut), cut_words);
+    EXPECT_EQ(LoadCalls(), 1);
+    EXPECT_EQ(FirstLoadPath(), conf + "friso.ini");
+    EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
+  });
+}
