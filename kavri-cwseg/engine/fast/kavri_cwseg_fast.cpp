@@ -188,6 +188,7 @@ kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segmenting(
   if (!map) ReportOutOfMemory(lines.unit, lines.function, lines.container);
   store_sink_t<kavri_cwseg_freq_map_t> sink(*map, options, lines);
   kavri_fast::Segment(*form_, text, length, sink);
+  map->Sort();
   return map;
 }
 
