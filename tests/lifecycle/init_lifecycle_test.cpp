@@ -416,6 +416,20 @@ TEST_F(InitLifecycle, DestroyTwiceThroughOneVariable) {
 
 namespace {
 
+// friso's words of `text`, joined by '|', with the library's NUL padding.
+std::string FrisoWords(const kavri_friso_init_t &friso, std::string text) {
+  const size_t size = text.size();
+  text.append(8, '\0');
+  const kavri_cwseg_algimpl_friso_t algorithm;
+  kavri_cwseg_token_seq_ptr tokens = algorithm.RawSegmenting(&friso, nullptr, text.c_str(), size);
+  std::string words;
+  for (const kavri_cwseg_token_t &token : *tokens) {
+    words += (words.empty() ? "" : "|") + std::string(token.word);
+    std::free(token.word);
+  }
+  return words;
+}
+
 // The words of `text` through the handle, joined by '|'; "" when none.
 std::string RawWords(kavri_cwseg_handle_t *handle, const std::string &text) {
   kavri_cwseg_rawword_t *items = nullptr;
@@ -442,22 +456,18 @@ TEST_F(InitLifecycle, CompiledLexiconLoadsFrisoOnlyForATextThatNeedsIt) {
   CopyConfFile(conf + "friso.ini");
   ASSERT_EQ(kavri_cwseg_compile_lexicon(conf.c_str(), nullptr), 0);
   ASSERT_TRUE(FileExists(conf + "kavri-lexicon.bin"));
+  // Texts that the library hands on as they are (no blank to join).
+  const std::string sample = "中华人民共和国成立了。我们在北京学习，ABC２０２４年";
   const std::string cut = "中华人民共和国\xE4";  // ends in the lead of a three-byte character
-  // The words without the file, from friso's tables, written down by a
-  // child of their own (a child's memory stays its own).
-  const std::string expected = tmp.path() + "/expected";
   RunInChild([&] {
-    kavri_cwseg_handle_t *handle = nullptr;
-    ASSERT_EQ(kavri_cwseg_init(ConfDir().c_str(), nullptr, &handle), 0);
-    WriteFile(expected, RawWords(handle, kSample) + "\n" + RawWords(handle, cut));
-  });
-  std::ifstream in(expected, std::ios::binary);
-  std::string sample_words, cut_words;
-  std::getline(in, sample_words);
-  std::getline(in, cut_words);
-  ASSERT_FALSE(sample_words.empty());
-  ASSERT_FALSE(cut_words.empty());
-  RunInChild([&] {
+    // The words without the file: friso's, from friso's tables.
+    std::string sample_words, cut_words;
+    {
+      const kavri_friso_init_t friso(ConfDir().c_str());
+      ASSERT_TRUE(friso.IsReady());
+      sample_words = FrisoWords(friso, sample);
+      cut_words = FrisoWords(friso, cut);
+    }
     ResetLoadCounter();
     kavri_cwseg_handle_t *handle = nullptr;
     ASSERT_EQ(kavri_cwseg_init(conf.c_str(), nullptr, &handle), 0);
@@ -465,7 +475,7 @@ TEST_F(InitLifecycle, CompiledLexiconLoadsFrisoOnlyForATextThatNeedsIt) {
     const char *name = nullptr;
     ASSERT_EQ(kavri_cwseg_engine_name(handle, &name), 0);
     EXPECT_STREQ(name, "fast");
-    EXPECT_EQ(RawWords(handle, kSample), sample_words);
+    EXPECT_EQ(RawWords(handle, sample), sample_words);
     EXPECT_EQ(LoadCalls(), 0);
     EXPECT_EQ(RawWords(handle, cut), cut_words);
     EXPECT_EQ(RawWords(handle, cut), cut_words);
