@@ -4,7 +4,7 @@
 # ratios, with thread scaling; then the normaliser and the converter; then
 # each engine's start-up and resident memory; and, when Node and npm are
 # there, jieba-rs beside cwseg on one core over the file repeated to 32 MB
-# (bench/jieba_peer_bench.py; skipped otherwise).
+# (bench/peers.py; their rows are skipped otherwise).
 #   usage: scripts/bench.sh [FILE] [google-benchmark flags...]
 #   FILE defaults to the news corpus, ../shared/corpus/news-msr.utf8 beside
 #   the checkout, where there is one; any UTF-8 file will do (the tests'
@@ -26,6 +26,6 @@ for bench in cwseg_bench normalizer_bench charconv_bench; do
 done
 echo "=== engine_startup"
 "$build/bench/engine_startup"
-echo "=== jieba_peer_bench (optional)"
-/usr/bin/python3 "$root/bench/jieba_peer_bench.py" --build "$build" --size 32 "$file" ||
-  echo "bench.sh: jieba_peer_bench failed; no peer figures"
+echo "=== peers (the jieba peers when Node is there)"
+/usr/bin/python3 "$root/bench/peers.py" --build "$build" --size 32 "$file" ||
+  echo "bench.sh: peers failed; no peer figures"
