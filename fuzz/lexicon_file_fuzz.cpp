@@ -44,7 +44,8 @@ image_t MakeImage() {
   for (const lexicon_t &lexicon : kLexicons) {
     uint_t frequency = 1;
     for (const char *word : lexicon.words) {
-      friso_dic_add_with_fre(dic, lexicon.kind, const_cast<char *>(word), nullptr, frequency++);
+      // friso_dic_free frees every word.
+      friso_dic_add_with_fre(dic, lexicon.kind, strdup(word), nullptr, frequency++);
     }
   }
   kavri_fast::compiled_t compiled;
@@ -58,6 +59,7 @@ image_t MakeImage() {
   std::memcpy(compiled.settings.kpuncs, "@%.#&+", 6);
   image_t image;
   image.bytes = kavri_fast::LexiconImage(compiled, image.fingerprint);
+  friso_dic_free(dic);
   return image;
 }
 

@@ -292,6 +292,18 @@ const char *trie_t::Validate(const trie_arrays_t &a) noexcept {
       return "the rare characters are not sorted";
     }
   }
+  // Every entry's key leads to its node, and its length byte is friso's
+  // for that key: a word taken from the text never runs past what matched.
+  trie_t trie;
+  trie.Adopt(a);
+  for (uint32_t n = 0; n < a.node_count; ++n) {
+    if ((a.ids[n] & kHasEntry) == 0) continue;
+    const entry_t &entry = a.entries[n];
+    if (entry.length != (entry.size & 0xFFu) || entry.size == 0 ||
+        trie.Find(trie.Key(entry), entry.size) != n) {
+      return "an entry does not match its node";
+    }
+  }
   return nullptr;
 }
 
