@@ -482,5 +482,9 @@ TEST_F(InitLifecycle, CompiledLexiconLoadsFrisoOnlyForATextThatNeedsIt) {
     EXPECT_EQ(LoadCalls(), 1);
     EXPECT_EQ(FirstLoadPath(), conf + "friso.ini");
     EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
+    // The friso instance that the engine loaded goes with it, and so does
+    // the mapping (Windows removes no mapped file).
+    manager_singleton::Release();
+    EXPECT_FALSE(friso_singleton::Exists());
   });
 }
