@@ -293,6 +293,8 @@ std::string LoadFailure(const std::string &conf_dir) {
            std::to_string(fits) + " fit";
   }
   const std::string tried = FrisoLexiconDir(ini, *lex_dir);
+  const std::string beyond_lexicon = BeyondLexiconBuffers(tried);
+  if (!beyond_lexicon.empty()) return reason + beyond_lexicon;
   std::string message = "cannot load the lexicon of " + ini + ": lex_dir '" + *lex_dir + "'";
   if (tried != *lex_dir) message += " (" + tried + ")";
   message += std::string(" holds no ") + kLexIniName + " that lists a word";

@@ -16,8 +16,9 @@ namespace configkit {
 // longer than the library takes; there is no friso.ini there (the message
 // names the file); it cannot be read; it sets no friso.lex_dir; the folder
 // and a relative lex_dir are too long for friso's buffer (with the lengths
-// and the limit); or its lexicon did not load, with the lex_dir and the
-// folder that friso tried.
+// and the limit); friso.lex.ini or a lexicon file holds a line that friso's
+// buffers cannot take (the file, the line, its length and the limit); or its
+// lexicon did not load, with the lex_dir and the folder that friso tried.
 std::string LoadFailure(const std::string &conf_dir);
 
 // The lexicon folder that friso reads for conf_dir's friso.ini: its

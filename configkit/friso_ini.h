@@ -27,6 +27,16 @@ constexpr size_t kLibraryMaxDirBytes = 1014;
 // more than 158.  "line N: ..." for the first such line, or empty.
 std::string BeyondFrisoBuffers(const std::vector<std::string> &lines);
 
+// What in the lexicon folder `lexicon_dir` (ending with '/') the library
+// refuses before friso reads it, as friso_dic_load_from_ifile and
+// friso_dic_load read it: in friso.lex.ini a line of more than 1023 bytes or a
+// section's or file's name of more than 29; in each lexicon file listed under
+// a section that friso knows, a line of more than 1023 bytes or (but in
+// stopword lists) a word, synonyms or frequency field of more than 511.
+// "FILE, line N: ..." for the first such line, or empty.  Files that cannot
+// be read pass: friso skips them.
+std::string BeyondLexiconBuffers(const std::string &lexicon_dir);
+
 // The value of the first friso.lex_dir line among `lines` (read without
 // taking off CRs) that gives one, as friso takes it: lines that begin with
 // '#', a blank or a tab are comments; the value starts after the '=' and

@@ -165,4 +165,24 @@ bool ReadUserDict(const std::string &path, std::vector<user_word_t> &words, std:
   return true;
 }
 
+bool AddUserWords(const std::vector<std::string> &texts, std::vector<user_word_t> &words,
+                  std::string &error) {
+  std::set<std::string> seen;
+  for (const user_word_t &word : words) seen.insert(word.word);
+  std::vector<user_word_t> added;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string text = TrimBlanks(texts[i]);
+    user_word_t word;
+    const auto reason =
+        text.empty() ? std::optional<std::string>("an empty word") : MakeWord(text, word);
+    if (reason) {
+      error = "word " + std::to_string(i + 1) + ": " + *reason;
+      return false;
+    }
+    if (seen.insert(word.word).second) added.push_back(std::move(word));
+  }
+  words.insert(words.end(), added.begin(), added.end());
+  return true;
+}
+
 }  // namespace configkit

@@ -41,6 +41,14 @@ std::string TrimBlanks(const std::string &line);
 // "FILE:LINE: reason" in `error` and appends nothing.
 bool ReadUserDict(const std::string &path, std::vector<user_word_t> &words, std::string &error);
 
+// The same for words given one by one (a host's own list): each is checked
+// and folded as a line of a user lexicon is, blanks around it ignored, and
+// appended unless already among `words`.  On the first bad or empty one
+// returns false with "word N: reason" (N from 1) in `error` and appends
+// nothing.
+bool AddUserWords(const std::vector<std::string> &texts, std::vector<user_word_t> &words,
+                  std::string &error);
+
 }  // namespace configkit
 
 #endif  // KAVRI_CONFIGKIT_USER_DICT_H

@@ -541,6 +541,11 @@ int32_t kavri_cwseg_compile_lexicon(const char *ini_dir, const char *file) {
   return kavri_cwseg_algimpl_mgr_t::CompileLexicon(ini_dir, file);
 }
 
+int32_t kavri_cwseg_reload(kavri_cwseg_handle_t *handle, const char *ini_dir) {
+  if (handle == nullptr || ini_dir == nullptr) return -1;
+  return handle->mgr->Reload(ini_dir) ? 0 : -1;
+}
+
 // Raw calls: each names its own out-of-memory lines.
 
 int32_t kavri_cwseg_seg_ucs2_raw(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t *options,

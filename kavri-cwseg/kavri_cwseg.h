@@ -25,9 +25,11 @@
  * "一 二" keeps its blank, and gives 一 and 二, through the UCS-2 calls, while
  * the UTF-8 calls drop the blank and give 一二.
  *
- * The splitting itself is done by friso, configured once per process from a
- * friso.ini; conversion between UCS-2 and UTF-8 by kavri-charconv
- * (kavri_cscvt.h), with the converter context given to kavri_cwseg_init.
+ * The splitting itself is done by friso, configured for the whole process
+ * from a friso.ini when the first handle is made, and again from another
+ * one by kavri_cwseg_reload; conversion between UCS-2 and UTF-8 by
+ * kavri-charconv (kavri_cscvt.h), with the converter context given to
+ * kavri_cwseg_init.
  * Words come back as friso folds them: Latin letters in lower case,
  * full-width ASCII as half width ("ＡＢＣ１２３" gives "abc123").  The
  * filters of kavri_cwseg_options_t see the folded word, so clr_digit drops
@@ -125,11 +127,13 @@ typedef struct kavri_cwseg_handle_t kavri_cwseg_handle_t;
  * lexicon holds no word (a lex_dir that names no lexicon, or lexicon lists
  * with CR line ends, which friso reads as another file name), or friso.ini
  * holds a line that friso's fixed buffers cannot take (over 255 bytes, a key
- * over 127, a friso.lex_dir over 158), which friso is then never given.
+ * over 127, a friso.lex_dir over 158), or so do friso.lex.ini or a lexicon
+ * file (see kavri_cwseg_reload); friso is then never given the configuration.
  * Once the load has failed, no later call in the process succeeds: the load
  * is never retried.
  * Release the handle with kavri_cwseg_destroy.  The engine itself lives until
- * the process ends.  May run on several threads at once. */
+ * the process ends, or until kavri_cwseg_reload replaces it.  May run on
+ * several threads at once. */
 KAVRI_CWSEG_API int32_t kavri_cwseg_init(const char *ini_dir, void *conv_ctx,
                                          kavri_cwseg_handle_t **phandle);
 
@@ -138,15 +142,16 @@ KAVRI_CWSEG_API int32_t kavri_cwseg_init(const char *ini_dir, void *conv_ctx,
  * released with their own release calls.  Always returns 0. */
 KAVRI_CWSEG_API int32_t kavri_cwseg_destroy(kavri_cwseg_handle_t **phandle);
 
-/* Names the algorithm that segments for the handle's engine, chosen once
- * when the engine was built from friso.ini's key kavri.engine: "fast" (the
- * library's own engine, which gives friso's words exactly) for
- * "kavri.engine = fast", "friso" for "kavri.engine = friso", for any other
- * value and when the key is missing; "friso (kavri.engine = fast, but
- * <setting>)" when the fast engine was asked for and friso.ini uses a
- * setting that it does not cover (friso.mode = 3, a charset other than
- * UTF-8, add_syn other than 0, max_len 0 or above 32, a kpuncs of 13
- * characters or more), so that friso serves the whole process.
+/* Names the algorithm that segments for the engine now in use, chosen when
+ * that engine was built (by kavri_cwseg_init or kavri_cwseg_reload) from
+ * friso.ini's key kavri.engine: "fast" (the library's own engine, which
+ * gives friso's words exactly) for "kavri.engine = fast", "friso" for
+ * "kavri.engine = friso", for any other value and when the key is missing;
+ * "friso (kavri.engine = fast, but <setting>)" when the fast engine was
+ * asked for and friso.ini uses a setting that it does not cover
+ * (friso.mode = 3, a charset other than UTF-8, add_syn other than 0,
+ * max_len 0 or above 32, a kpuncs of 13 characters or more), so that friso
+ * serves the whole process (until a reload).
  *   handle: a handle from kavri_cwseg_init that has not been destroyed.
  *   name:   receives the name, a NUL-terminated string that lives as long as
  *           the process and that the caller never releases.
@@ -175,6 +180,32 @@ KAVRI_CWSEG_API int32_t kavri_cwseg_engine_name(const kavri_cwseg_handle_t *hand
  * the configuration on its own, apart from any handle's engine, and keeps
  * nothing of it; may run on several threads at once. */
 KAVRI_CWSEG_API int32_t kavri_cwseg_compile_lexicon(const char *ini_dir, const char *file);
+
+/* Builds a new engine from ini_dir's friso.ini (its lexicon, its user words,
+ * its settings and its kavri.engine) and, once it is ready, makes it the
+ * engine of every later call through every handle of the process.  A call
+ * that started before keeps the engine it started with; the old engine is
+ * released when the last such call returns, and kavri_cwseg_reload returns
+ * after that.  On failure (no friso.ini, unreadable, a lexicon that holds no
+ * word, a line friso cannot hold, out of memory while loading) it returns -1
+ * and the engine in use stays as it was.
+ *   handle:  a handle from kavri_cwseg_init that has not been destroyed.
+ *   ini_dir: the directory of the new friso.ini, under kavri_cwseg_init's
+ *            rules (ending with its separator, '\' or '/' on Windows, at most
+ *            1014 characters).  Must not be NULL.
+ * A line friso cannot hold is one of friso.ini as kavri_cwseg_init says, or
+ * one of friso.lex.ini or of a lexicon file that it lists: over 1023 bytes,
+ * a section or file name over 29 bytes in friso.lex.ini, or (but in
+ * stopword lists) a word, synonym or frequency field over 511 bytes.  Such a
+ * configuration is never given to friso; kavri_cwseg_init refuses it too.
+ * Returns 0 once the new engine serves; -1 when handle or ini_dir is NULL or
+ * the new engine is not ready.  Nothing to release: the engine belongs to
+ * the library, and kavri_cwseg_engine_name then names the new one.
+ * Several threads may call it at once with segmentation calls, which take
+ * no lock meanwhile and never mix two engines in one result; reloads are
+ * serialised among themselves.  A failed first kavri_cwseg_init stays
+ * failed: there is no handle to reload. */
+KAVRI_CWSEG_API int32_t kavri_cwseg_reload(kavri_cwseg_handle_t *handle, const char *ini_dir);
 
 /* ======================================================================== */
 /* Options                                                                  */

@@ -1,5 +1,6 @@
-// The engine manager: it reads which engine friso.ini asks for, and builds
-// that engine on the friso singleton.
+// The engine manager: it reads which engine friso.ini asks for, builds that
+// engine on the friso singleton, and on a reload builds the next one on a
+// friso set-up of its own, swaps it in and retires the old one.
 #include "engine/kavri_cwseg_manager.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <new>
 
 #include "engine/fast/kavri_cwseg_fast.h"
+#include "engine/kavri_heap_trim.h"
 #include "kavri_cwseg_oom.h"
 
 using kavri::kUnitAlgimpl;
@@ -19,6 +21,12 @@ using kavri::ReportOutOfMemory;
 
 namespace {
 constexpr char kMgrFunction[] = "kavri_cwseg_algimpl_mgr_t::kavri_cwseg_algimpl_mgr_t";
+constexpr int kMgrLines[3] = {36, 39, 41};  // algorithm, holder, engine record
+constexpr char kReloadFunction[] = "kavri_cwseg_algimpl_mgr_t::Reload";
+constexpr int kReloadSetUpLine = 52;
+constexpr int kReloadLines[3] = {56, 58, 54};
+constexpr char kKeepNameFunction[] = "kavri_cwseg_algimpl_mgr_t::KeepName";
+constexpr int kKeepNameLine = 64;
 constexpr char kEngineKey[] = "kavri.engine";
 
 // Whether friso.ini in `ini_dir` says "kavri.engine = fast".  The file is
@@ -53,17 +61,10 @@ bool AsksForFastEngine(const char *ini_dir) {
 }  // namespace
 
 kavri_cwseg_algimpl_mgr_t::kavri_cwseg_algimpl_mgr_t(const char *ini_dir) {
-  // The fast engine of a compiled lexicon file made from this friso.ini and
-  // lexicon needs neither friso's tables nor their compiling.
-  if (AsksForFastEngine(ini_dir)) {
-    const char *refused = nullptr;
-    if (std::unique_ptr<kavri_cwseg_algimpl_interface_t> mapped =
-            kavri_cwseg_algimpl_fast_t::Map(ini_dir, refused)) {
-      std::memcpy(engine_name, "fast", 5);
-      impl.reset(new (std::nothrow) kavri_cwseg_algimpl_holder_t(std::move(mapped)));
-      if (!impl) ReportOutOfMemory(kUnitAlgimpl, kMgrFunction, 39);
-      return;
-    }
+  if (engine_ptr mapped = Mapped(ini_dir, kMgrFunction, kMgrLines)) {
+    engine_name.store(mapped->name, std::memory_order_release);
+    current.store(mapped.release(), std::memory_order_seq_cst);
+    return;
   }
   kavri_friso_init_t *shared = kavri_singleton_t<kavri_friso_init_t>::GetInstance(ini_dir);
   if (shared == nullptr) ReportOutOfMemory(kUnitAlgimpl, kMgrFunction, 29);
@@ -74,24 +75,9 @@ kavri_cwseg_algimpl_mgr_t::kavri_cwseg_algimpl_mgr_t(const char *ini_dir) {
   } else {
     ready = false;
   }
-
-  // The fast engine when friso.ini asks for it and covers its settings; it
-  // is compiled here, once, and only read afterwards.
-  std::unique_ptr<kavri_cwseg_algimpl_interface_t> algorithm;
-  if (friso_init != nullptr && AsksForFastEngine(ini_dir)) {
-    if (const char *setting = kavri_cwseg_algimpl_fast_t::UncoveredSetting(*friso_init)) {
-      char name[sizeof engine_name] = {};
-      std::snprintf(name, sizeof name, "friso (kavri.engine = fast, but %s)", setting);
-      std::memcpy(engine_name, name, sizeof name);
-    } else {
-      algorithm = kavri_cwseg_algimpl_fast_t::Compile(*friso_init);
-      std::memcpy(engine_name, "fast", 5);
-    }
-  }
-  if (!algorithm) algorithm.reset(new (std::nothrow) kavri_cwseg_algimpl_friso_t);
-  if (!algorithm) ReportOutOfMemory(kUnitAlgimpl, kMgrFunction, 36);
-  impl.reset(new (std::nothrow) kavri_cwseg_algimpl_holder_t(std::move(algorithm)));
-  if (!impl) ReportOutOfMemory(kUnitAlgimpl, kMgrFunction, 39);
+  engine_ptr engine = Build(friso_init, ini_dir, kMgrFunction, kMgrLines);
+  engine_name.store(engine->name, std::memory_order_release);
+  current.store(engine.release(), std::memory_order_seq_cst);
 }
 
 int kavri_cwseg_algimpl_mgr_t::CompileLexicon(const char *ini_dir, const char *file) {
@@ -106,9 +92,94 @@ int kavri_cwseg_algimpl_mgr_t::CompileLexicon(const char *ini_dir, const char *f
 }
 
 kavri_cwseg_algimpl_mgr_t::~kavri_cwseg_algimpl_mgr_t() {
-  impl.reset();
+  // No call runs any more: a manager that served calls is never destroyed.
+  delete static_cast<const kavri_cwseg_loaded_engine_t *>(current.load());
   if (friso_init != nullptr) {
     kavri_singleton_t<kavri_friso_init_t>::Release();
     friso_init = nullptr;
   }
+}
+
+kavri_cwseg_algimpl_mgr_t::engine_ptr kavri_cwseg_algimpl_mgr_t::Mapped(
+    const char *ini_dir, const char *function, const int (&lines)[3]) {
+  if (!AsksForFastEngine(ini_dir)) return nullptr;
+  const char *refused = nullptr;
+  std::unique_ptr<kavri_cwseg_algimpl_interface_t> algorithm =
+      kavri_cwseg_algimpl_fast_t::Map(ini_dir, refused);
+  if (!algorithm) return nullptr;
+  engine_ptr engine(new (std::nothrow) kavri_cwseg_loaded_engine_t);
+  if (!engine) ReportOutOfMemory(kUnitAlgimpl, function, lines[2]);
+  engine->impl.reset(new (std::nothrow) kavri_cwseg_algimpl_holder_t(std::move(algorithm)));
+  if (!engine->impl) ReportOutOfMemory(kUnitAlgimpl, function, lines[1]);
+  engine->name = KeepName("fast");
+  return engine;
+}
+
+kavri_cwseg_algimpl_mgr_t::engine_ptr kavri_cwseg_algimpl_mgr_t::Build(
+    const kavri_friso_init_t *set_up, const char *ini_dir, const char *function,
+    const int (&lines)[3]) {
+  engine_ptr engine(new (std::nothrow) kavri_cwseg_loaded_engine_t);
+  if (!engine) ReportOutOfMemory(kUnitAlgimpl, function, lines[2]);
+  engine->friso_init = set_up;
+
+  // The fast engine when friso.ini asks for it and covers its settings; it
+  // is compiled here, once, and only read afterwards.
+  char name[96] = "friso";
+  std::unique_ptr<kavri_cwseg_algimpl_interface_t> algorithm;
+  if (set_up != nullptr && AsksForFastEngine(ini_dir)) {
+    if (const char *setting = kavri_cwseg_algimpl_fast_t::UncoveredSetting(*set_up)) {
+      std::snprintf(name, sizeof name, "friso (kavri.engine = fast, but %s)", setting);
+    } else {
+      algorithm = kavri_cwseg_algimpl_fast_t::Compile(*set_up);
+      std::snprintf(name, sizeof name, "fast");
+    }
+  }
+  if (!algorithm) algorithm.reset(new (std::nothrow) kavri_cwseg_algimpl_friso_t);
+  if (!algorithm) ReportOutOfMemory(kUnitAlgimpl, function, lines[0]);
+  engine->impl.reset(new (std::nothrow) kavri_cwseg_algimpl_holder_t(std::move(algorithm)));
+  if (!engine->impl) ReportOutOfMemory(kUnitAlgimpl, function, lines[1]);
+  engine->name = KeepName(name);
+  return engine;
+}
+
+const char *kavri_cwseg_algimpl_mgr_t::KeepName(const char *name) {
+  for (const std::string &kept : names) {
+    if (kept == name) return kept.c_str();
+  }
+  try {
+    names.emplace_front(name);
+  } catch (const std::bad_alloc &) {
+    ReportOutOfMemory(kUnitAlgimpl, kKeepNameFunction, kKeepNameLine);
+  }
+  return names.front().c_str();
+}
+
+bool kavri_cwseg_algimpl_mgr_t::Reload(const char *ini_dir) {
+  kavri_mutex_guard_t guard(reload_lock);
+  if (!guard.Locked()) return false;
+
+  engine_ptr engine = Mapped(ini_dir, kReloadFunction, kReloadLines);
+  if (!engine) {
+    // The new set-up belongs to the new engine, never to the singleton.
+    std::unique_ptr<kavri_friso_init_t> set_up(new (std::nothrow) kavri_friso_init_t(ini_dir));
+    if (!set_up) ReportOutOfMemory(kUnitAlgimpl, kReloadFunction, kReloadSetUpLine);
+    if (!set_up->IsReady()) return false;
+    engine = Build(set_up.get(), ini_dir, kReloadFunction, kReloadLines);
+    engine->owned = std::move(set_up);
+  }
+
+  const char *const name = engine->name;
+  const void *const old = current.exchange(engine.release(), std::memory_order_seq_cst);
+  engine_name.store(name, std::memory_order_release);
+  kavri_engine_pins_t::WaitUntilUnpinned(old);
+  const auto *retired = static_cast<const kavri_cwseg_loaded_engine_t *>(old);
+  // The first engine segments with the friso singleton, which goes with it.
+  const bool first = !retired->owned;
+  delete retired;
+  if (first && friso_init != nullptr) {
+    kavri_singleton_t<kavri_friso_init_t>::Release();
+    friso_init = nullptr;
+  }
+  kavri_heap_trim();
+  return true;
 }

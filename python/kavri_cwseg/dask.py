@@ -8,15 +8,18 @@
 
 Every line of every file is one piece, as cwseg --lines cuts it.  Files are
 split into blocks of whole lines (block_size bytes or so), so that one large
-file also spreads over the workers.  Each worker process loads the engine
-once, with the configuration named here (None: the one installed with the
-module on that worker).  The files, out_dir, config and user_dict must be
+file also spreads over the workers.  Each worker process keeps its engine,
+loaded with the configuration named here (None: the one installed with the
+module on that worker); a later job that names another configuration
+reloads the workers' engines (Segmenter.reload) once their running tasks
+are done.  The files, out_dir, config and user_dict must be
 readable at the same path on every worker (a shared file system); relative
 paths are made absolute here, on the client.  Input is UTF-8 (a byte-order
 mark is dropped); a line of ill-formed UTF-8 raises ValueError naming its
 file and byte offset.  A task lost with a worker is run again by Dask, and
 the result is the same.
 """
+import contextlib
 import itertools
 import os
 import sys
@@ -38,17 +41,36 @@ _BATCH = 512
 _UTF8_MARK = b"\xef\xbb\xbf"
 _UTF16_MARKS = (b"\xff\xfe", b"\xfe\xff")
 
-# The Segmenters of this (worker) process, by configuration.
-_segmenters = {}
-_segmenters_lock = threading.Lock()
+# The Segmenter of this (worker) process, the configuration its engine holds,
+# and how many tasks segment with it now.  A task that names another
+# configuration waits for those to end and reloads the engine, so a task
+# never sees two engines and a worker's configuration follows its tasks.
+_state = threading.Condition()
+_current = None
+_current_key = None
+_users = 0
 
 
+@contextlib.contextmanager
 def _segmenter(config, user_dict):
-    with _segmenters_lock:
-        key = (config, user_dict)
-        if key not in _segmenters:
-            _segmenters[key] = Segmenter(config, user_dict=list(user_dict) or None)
-        return _segmenters[key]
+    global _current, _current_key, _users
+    key = (config, user_dict)
+    with _state:
+        while _users and _current_key != key:
+            _state.wait()
+        user_dict = list(user_dict) or None
+        if _current is None:
+            _current = Segmenter(config, user_dict=user_dict)
+        elif _current_key != key:
+            _current.reload(config, user_dict=user_dict)
+        _current_key = key
+        _users += 1
+    try:
+        yield _current
+    finally:
+        with _state:
+            _users -= 1
+            _state.notify_all()
 
 
 def _lines(path, start, end):
@@ -95,20 +117,20 @@ def _batches(path, start, end):
 
 def count_block(path, start, end, config, user_dict, options):
     """The summed word frequencies of the lines of a block."""
-    seg = _segmenter(config, user_dict)
     counts = Counter()
-    for batch in _batches(path, start, end):
-        counts.update(itertools.chain.from_iterable(seg.cut_many(batch, jobs=1, **options)))
+    with _segmenter(config, user_dict) as seg:
+        for batch in _batches(path, start, end):
+            counts.update(itertools.chain.from_iterable(seg.cut_many(batch, jobs=1, **options)))
     return dict(counts)
 
 
 def segment_block(path, start, end, config, user_dict, options):
     """The lines of a block in --format words layout: each line's words
     joined by a blank, one output line per input line."""
-    seg = _segmenter(config, user_dict)
-    return "".join(" ".join(words) + "\n"
-                   for batch in _batches(path, start, end)
-                   for words in seg.cut_many(batch, jobs=1, **options))
+    with _segmenter(config, user_dict) as seg:
+        return "".join(" ".join(words) + "\n"
+                       for batch in _batches(path, start, end)
+                       for words in seg.cut_many(batch, jobs=1, **options))
 
 
 def write_file(path, *blocks):

@@ -1,6 +1,7 @@
-// The process's engine: loaded once, with the configuration of the first
-// Segmenter, as kavri_cwseg_init does; the module remembers which, because
-// the library shares the loaded engine whatever a later call names.
+// The process's engine: loaded with the configuration of the first
+// Segmenter, as kavri_cwseg_init does, and again by a reload; the module
+// remembers which, because the library shares the loaded engine whatever a
+// later call names.
 #include "engine.h"
 
 #include <filesystem>
@@ -26,6 +27,8 @@ struct engine_t {
   state_t state = state_t::unloaded;
   std::string dir;                 // canonical form of the loaded directory
   std::vector<std::string> words;  // the loaded user words, folded, in order
+  configuration_t config;          // as named; add_words reloads it
+  std::vector<std::string> added;  // words added on top, as given
   std::string description;         // Describe() of the loaded configuration
   std::string failure;             // why it did not load
 };
@@ -73,18 +76,66 @@ handle_ptr Load(engine_t &engine, const std::string &dir, const std::string &des
   return handle;
 }
 
-// Loads the engine from a configuration made for the user words, which
-// the library has read once it returns.
-handle_ptr LoadWithUserWords(engine_t &engine, const configuration_t &config,
-                             const std::vector<configkit::user_word_t> &words) {
-  configkit::temp_dir_t scratch;
-  if (scratch.Path().empty()) {
-    throw load_error_t("cannot create a temporary directory for the user words");
+// A configuration made for the user words in a temporary directory, which
+// goes with it: the library has read it once its call returns.
+class made_config_t {
+ public:
+  made_config_t(const configuration_t &config, const std::vector<configkit::user_word_t> &words) {
+    if (scratch_.Path().empty()) {
+      throw load_error_t("cannot create a temporary directory for the user words");
+    }
+    dir_ = scratch_.Path() + "/conf";
+    std::string error;
+    if (!configkit::MakeConfig(config.dir, words, dir_, false, error)) throw load_error_t(error);
+    dir_ += "/";
   }
-  const std::string made = scratch.Path() + "/conf";
+  const std::string &Dir() const { return dir_; }
+
+ private:
+  configkit::temp_dir_t scratch_;
+  std::string dir_;
+};
+
+// The user words' folded texts, in order.
+std::vector<std::string> Folded(const std::vector<configkit::user_word_t> &words) {
+  std::vector<std::string> folded;
+  for (const configkit::user_word_t &word : words) folded.push_back(word.word);
+  return folded;
+}
+
+// What fails before the library is called.
+void CheckBeforeLoading(const configuration_t &config) {
+  if (config.dir.size() > kMaxDirLength || !configkit::HasConfig(config.dir)) {
+    throw load_error_t(configkit::LoadFailure(config.dir));
+  }
+}
+
+// Reloads the engine with `config` and `added`; the caller holds engine_lock.
+void Reload(engine_t &engine, kavri_cwseg_handle_t *handle, const configuration_t &config,
+            const std::vector<std::string> &added) {
+  std::vector<configkit::user_word_t> words = UserWords(config);
+  const std::vector<std::string> folded = Folded(words);
   std::string error;
-  if (!configkit::MakeConfig(config.dir, words, made, false, error)) throw load_error_t(error);
-  return Load(engine, made + "/", Describe(config));
+  if (!configkit::AddUserWords(added, words, error)) throw load_error_t("add_words(): " + error);
+  CheckBeforeLoading(config);
+  std::string description = Describe(config);
+  if (!added.empty()) description += " and " + std::to_string(added.size()) + " added words";
+  const auto reload = [handle](const std::string &dir) {
+    if (kavri_cwseg_reload(handle, dir.c_str()) != 0) {
+      throw load_error_t(configkit::LoadFailure(dir));
+    }
+  };
+  if (words.empty()) {
+    reload(config.dir);
+  } else {
+    const made_config_t made(config, words);
+    reload(made.Dir());
+  }
+  engine.dir = Canonical(config.dir);
+  engine.words = folded;
+  engine.config = config;
+  engine.added = added;
+  engine.description = description;
 }
 
 }  // namespace
@@ -107,8 +158,7 @@ handle_ptr OpenHandle(const configuration_t &config) {
   const std::lock_guard<std::mutex> guard(engine_lock);
   engine_t &engine = Engine();
   const std::vector<configkit::user_word_t> words = UserWords(config);
-  std::vector<std::string> folded;
-  for (const configkit::user_word_t &word : words) folded.push_back(word.word);
+  std::vector<std::string> folded = Folded(words);
   const std::string dir = Canonical(config.dir);
 
   switch (engine.state) {
@@ -116,7 +166,8 @@ handle_ptr OpenHandle(const configuration_t &config) {
       if (dir != engine.dir || folded != engine.words) {
         throw conflict_error_t("the engine of this process is loaded with " + engine.description +
                                "; a process has one configuration, so " + Describe(config) +
-                               " cannot be loaded as well: name the loaded configuration, or "
+                               " cannot be loaded as well: name the loaded configuration, "
+                               "change it for every Segmenter with Segmenter.reload(), or "
                                "segment in another process");
       }
       if (handle_ptr handle = NewHandle(config.dir)) return handle;
@@ -130,14 +181,32 @@ handle_ptr OpenHandle(const configuration_t &config) {
   }
   // What fails before the library is called leaves the engine unloaded, so
   // that a later Segmenter with a good configuration still loads it.
-  if (config.dir.size() > kMaxDirLength || !configkit::HasConfig(config.dir)) {
-    throw load_error_t(configkit::LoadFailure(config.dir));
+  CheckBeforeLoading(config);
+  handle_ptr handle;
+  if (words.empty()) {
+    handle = Load(engine, config.dir, Describe(config));
+  } else {
+    const made_config_t made(config, words);
+    handle = Load(engine, made.Dir(), Describe(config));
   }
-  handle_ptr handle = words.empty() ? Load(engine, config.dir, Describe(config))
-                                    : LoadWithUserWords(engine, config, words);
   engine.dir = dir;
   engine.words = std::move(folded);
+  engine.config = config;
   return handle;
+}
+
+void ReloadEngine(kavri_cwseg_handle_t *handle, const configuration_t &config,
+                  const std::vector<std::string> &added) {
+  const std::lock_guard<std::mutex> guard(engine_lock);
+  Reload(Engine(), handle, config, added);
+}
+
+void AddToEngine(kavri_cwseg_handle_t *handle, const std::vector<std::string> &words) {
+  const std::lock_guard<std::mutex> guard(engine_lock);
+  engine_t &engine = Engine();
+  std::vector<std::string> added = engine.added;
+  added.insert(added.end(), words.begin(), words.end());
+  Reload(engine, handle, engine.config, added);
 }
 
 }  // namespace pycwseg

@@ -50,10 +50,25 @@ std::string Describe(const configuration_t &config);
 // engine with `config` (user words through a configuration made in a
 // temporary directory, removed once loaded, as cwseg --user-dict does);
 // every later call must name the same configuration (the same directory,
-// the same user words) and shares it.  Throws load_error_t when `config`
+// the same user words; words added by ReloadEngine do not count) and shares
+// it.  Throws load_error_t when `config`
 // does not load, or the engine failed to load before; conflict_error_t when
 // the engine holds another configuration.  Serialised by a lock of its own.
 handle_ptr OpenHandle(const configuration_t &config);
+
+// Reloads the process's engine, through `handle`, with `config` and the
+// words of `added` on top of its lexicon (made into a configuration in a
+// temporary directory when there are user words, as at the first load), so
+// that every Segmenter of the process then segments with it; later
+// Segmenters must name `config`.  Calls in flight keep the old engine until
+// they return.  Throws load_error_t, with the engine left as it was, when
+// the new one does not load or a word is bad.  Serialised with OpenHandle.
+void ReloadEngine(kavri_cwseg_handle_t *handle, const configuration_t &config,
+                  const std::vector<std::string> &added);
+
+// ReloadEngine with the configuration that the engine holds, and `words`
+// added to those added before: one step, so that two callers lose no word.
+void AddToEngine(kavri_cwseg_handle_t *handle, const std::vector<std::string> &words);
 
 }  // namespace pycwseg
 

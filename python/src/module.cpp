@@ -13,6 +13,7 @@
 #include "processors.h"
 #include "engine.h"
 #include "segment.h"
+#include "user_dict.h"
 
 namespace py = pybind11;
 
@@ -158,6 +159,33 @@ class segmenter_t {
     return lists;
   }
 
+  void Reload(const py::object &config, const py::object &user_dict) {
+    configuration_t next;
+    next.dir = config.is_none() ? DefaultConfigDir() : DirectoryOf(config);
+    next.user_dicts = PathsOf(user_dict);
+    {
+      const py::gil_scoped_release unlocked;  // other threads cut on the old engine meanwhile
+      ReloadEngine(handle_.get(), next, {});
+    }
+    config_ = std::move(next);
+  }
+
+  void AddWords(const py::object &words) {
+    if (PyUnicode_Check(words.ptr())) {
+      throw py::type_error("add_words() takes an iterable of words, not one str");
+    }
+    std::vector<std::string> added;
+    for (const py::handle word : words) {
+      added.push_back(std::string(
+          View(Utf8Of(word, "add_words() words[" + std::to_string(added.size()) + "]"))));
+    }
+    std::vector<configkit::user_word_t> checked;  // named by their place in this call
+    std::string error;
+    if (!configkit::AddUserWords(added, checked, error)) throw load_error_t("add_words(): " + error);
+    const py::gil_scoped_release unlocked;
+    AddToEngine(handle_.get(), added);
+  }
+
   const configuration_t &Configuration() const { return config_; }
 
  private:
@@ -182,12 +210,34 @@ constexpr char kSegmenterDoc[] =
     "\n"
     "The engine is loaded once per process, by the first Segmenter: every\n"
     "later Segmenter must name the same configuration and user words, else\n"
-    "RuntimeError says which configuration is loaded.  OSError when the\n"
+    "RuntimeError says which configuration is loaded (reload() changes it).  OSError when the\n"
     "configuration does not load, with why; once the library failed to load\n"
     "one, no Segmenter can be made in the process.\n"
     "\n"
     "A Segmenter may be used by many threads at once; the library segments\n"
-    "without the interpreter's lock.";
+    "without the interpreter's lock.  reload() and add_words() change the\n"
+    "engine of the whole process without a restart.";
+
+constexpr char kReloadDoc[] =
+    "reload(config=None, *, user_dict=None)\n"
+    "\n"
+    "Loads a new engine from config and user_dict (as Segmenter() takes them)\n"
+    "and makes it the engine of every Segmenter of the process; later\n"
+    "Segmenters must name this configuration.  The interpreter's lock is\n"
+    "released while it loads: other threads go on cutting with the old engine,\n"
+    "and a call in flight keeps it until it returns.  Words added with\n"
+    "add_words() are dropped.  OSError, with the engine left as it was, when\n"
+    "the configuration does not load.";
+
+constexpr char kAddWordsDoc[] =
+    "add_words(words)\n"
+    "\n"
+    "Adds the str words of the iterable words to the engine's lexicon (jieba's\n"
+    "add_word, for many at once): reloads the loaded configuration with the\n"
+    "words added so far and these, checked and folded as user_dict lines are\n"
+    "(OSError names a bad one).  It costs a whole reload, so add words in one\n"
+    "call rather than one by one.  Releases the interpreter's lock like\n"
+    "reload().";
 
 constexpr char kCutDoc[] =
     "cut(text, *, drop_digits=False, drop_alpha=False, drop_alnum=False) -> list[str]\n"
@@ -258,6 +308,9 @@ PYBIND11_MODULE(_kavri_cwseg, m) {
       .def("cut_many", &segmenter_t::CutMany, pycwseg::kCutManyDoc, py::arg("texts"),
            py::arg("jobs") = 0, py::kw_only(), py::arg("drop_digits") = false,
            py::arg("drop_alpha") = false, py::arg("drop_alnum") = false)
+      .def("reload", &segmenter_t::Reload, pycwseg::kReloadDoc, py::arg("config") = py::none(),
+           py::kw_only(), py::arg("user_dict") = py::none())
+      .def("add_words", &segmenter_t::AddWords, pycwseg::kAddWordsDoc, py::arg("words"))
       .def_property_readonly(
           "config", [](const segmenter_t &self) { return self.Configuration().dir; },
           "The directory of friso.ini that this Segmenter names, ending with '/'.")

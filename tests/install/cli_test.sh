@@ -140,6 +140,10 @@ mkdir -p dirini/friso.ini
 mkdir nolexdir && grep -v '^friso.lex_dir' conf/friso.ini >nolexdir/friso.ini
 # A line longer than friso's line buffer: refused before friso reads it.
 mkdir longline && { printf '#%0300d\n' 0; cat conf/friso.ini; } >longline/friso.ini
+# A lexicon whose second line friso's 1024-byte line buffer cannot take.
+mkdir -p longlex/dict && sed 's|^friso.lex_dir.*|friso.lex_dir = dict/|' conf/friso.ini >longlex/friso.ini
+printf '__LEX_CJK_WORDS__ :[\n    lex-main.lex;\n]\n' >longlex/dict/friso.lex.ini
+{ echo 今天; printf '中%.0s' $(seq 1500); echo; } >longlex/dict/lex-main.lex
 mkdir noslash && ln -s ../conf/dict noslash/dict &&
   sed 's|^friso.lex_dir = .*|friso.lex_dir = dict|' conf/friso.ini >noslash/friso.ini
 # 170 bytes of folder and the 5 of dict/: more than friso's 159.
@@ -295,6 +299,7 @@ configuration that does not load  | 1 | err   | cwseg: cannot load configuration
 friso.ini that cannot be read     | 1 | err   | cwseg: cannot load configuration from dirini/: cannot read dirini/friso.ini: it is a directory | --config dirini sample.txt
 friso.ini without lex_dir         | 1 | err   | cwseg: cannot load configuration from nolexdir/: nolexdir/friso.ini sets no friso.lex_dir | --config nolexdir sample.txt
 friso.ini line beyond friso's     | 1 | err   | cwseg: cannot load configuration from longline/: longline/friso.ini, line 1: 301 bytes, and friso reads at most 255 a line | --config longline sample.txt
+lexicon line beyond friso's      | 1 | err   | cwseg: cannot load configuration from longlex/: longlex/dict/lex-main.lex, line 2: 4500 bytes, and friso reads at most 1023 a line | --config longlex sample.txt
 lex_dir without its final slash   | 1 | err   | cwseg: cannot load the lexicon of noslash/friso.ini: lex_dir 'dict' (noslash/dic/) holds no friso.lex.ini that lists a word; friso reads a relative lex_dir without its last character, so end it with '/' | --config noslash sample.txt
 configuration dir without slash   | 0 | out   |   3    0  讲座 | --config conf sample.txt
 ill-formed UTF-8 refused, where   | 1 | err   | cwseg: bad8.txt:1: ill-formed UTF-8 text at byte offset 6 (--replace-invalid | bad8.txt

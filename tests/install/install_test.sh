@@ -109,12 +109,13 @@ else
   not_ok "SONAME libkavri_cwseg.so.1"
 fi
 exported=$(nm -D --defined-only "$lib/libkavri_cwseg.so.1.0.0" | awk '$2 == "T" { print $3 }' | sort)
-if [ "$(echo "$exported" | grep -c '^kavri_cwseg_')" -eq 17 ] &&
-   [ "$(echo "$exported" | grep -vc '^kavri_cwseg_')" -eq 0 ]; then
-  ok "exports the 17 kavri_cwseg_ functions and nothing else"
+declared=$(grep -o '^KAVRI_CWSEG_API int32_t kavri_cwseg_[a-z0-9_]*' "$prefix/$includedir/kavri_cwseg.h" |
+  awk '{ print $3 }' | sort)
+if [ -n "$declared" ] && [ "$exported" = "$declared" ]; then
+  ok "exports exactly the functions that the installed kavri_cwseg.h declares"
 else
-  echo "$exported" >"$tmp/log"
-  not_ok "exports the 17 kavri_cwseg_ functions and nothing else"
+  { echo "exported:"; echo "$exported"; echo "declared:"; echo "$declared"; } >"$tmp/log"
+  not_ok "exports exactly the functions that the installed kavri_cwseg.h declares"
 fi
 # The exported targets must not need the build's friso and ICU targets.
 if grep -q 'PkgConfig::' "$lib"/cmake/kavri-cwseg/*.cmake; then

@@ -18,6 +18,7 @@ set(expected
   kavri_cwseg_recycle_raw
   kavri_cwseg_recycle_utf8
   kavri_cwseg_recycle_utf8_raw
+  kavri_cwseg_reload
   kavri_cwseg_seg
   kavri_cwseg_seg_ucs2
   kavri_cwseg_seg_ucs2_raw

@@ -210,6 +210,22 @@ TEST_F(InitLifecycle, DirectoryStringIsJoinedUnchanged) {
   }
 }
 
+// kavri_cwseg_init on `dir` in a fresh process returns `expect`, having
+// given friso the file (`loads`) or not.
+void ExpectInitInChild(const std::string &dir, int expect, bool loads) {
+  RunInChild(
+      [&dir, expect, loads] {
+        ResetLoadCounter();
+        kavri_cwseg_handle_t *handle = nullptr;
+        EXPECT_EQ(kavri_cwseg_init(dir.c_str(), nullptr, &handle), expect);
+        EXPECT_EQ(LoadCalls(), loads ? 1 : 0);
+        if (handle != nullptr) {
+          EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
+        }
+      },
+      /*quiet_stderr=*/!loads);
+}
+
 // friso reads friso.ini into fixed stack buffers without a bound: a line
 // into 256 bytes, a key into 128, friso.lex_dir into 160 (and a '/' and a
 // NUL after an absolute one).  A file that would overrun them never reaches
@@ -244,18 +260,89 @@ TEST_F(InitLifecycle, IniLinesBeyondFrisoBuffersNeverReachFriso) {
     ini << c.extra_line << '\n' << base.rdbuf();
     WriteFile(dir + "friso.ini", ini.str());
     ASSERT_FALSE(HasFatalFailure());
-    RunInChild(
-        [&c, &dir] {
-          ResetLoadCounter();
-          kavri_cwseg_handle_t *handle = nullptr;
-          EXPECT_EQ(kavri_cwseg_init(dir.c_str(), nullptr, &handle), c.expect);
-          EXPECT_EQ(LoadCalls(), c.loads ? 1 : 0);
-          if (handle != nullptr) {
-            EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
-          }
-        },
-        /*quiet_stderr=*/!c.loads);
+    ExpectInitInChild(dir, c.expect, c.loads);
   }
+}
+
+// friso reads friso.lex.ini and every lexicon file that it lists into fixed
+// stack buffers too: a line into 1024 bytes, a section's or a file's name in
+// friso.lex.ini into 30, and (but in stopword lists) each of the first three
+// '/'-separated fields of a lexicon line into 512.  The longest that fit
+// load; one byte more is refused before friso reads anything, by
+// kavri_cwseg_init and by kavri_cwseg_reload alike.
+TEST_F(InitLifecycle, LexiconLinesBeyondFrisoBuffersNeverReachFriso) {
+  const std::string t = tmp.path();
+  struct lexicon_case_t {
+    const char *name;
+    std::string lex_ini_extra;  // a line of friso.lex.ini before its list
+    std::string list;           // the list's section
+    std::string file;           // the one lexicon file it lists
+    std::string line;           // a line of that file, after the word 今天
+    int expect;
+  };
+  const std::string name29(29 - 4, 'n');
+  const std::vector<lexicon_case_t> cases = {
+      {"lex.ini line of 1023 bytes", "#" + std::string(1022, 'c'), "__LEX_CJK_WORDS__", "w.lex",
+       "", 0},
+      {"lex.ini line of 1024 bytes", "#" + std::string(1023, 'c'), "__LEX_CJK_WORDS__", "w.lex",
+       "", -1},
+      {"section name of 29 bytes", std::string(29, 'S') + " :[", "__LEX_CJK_WORDS__", "w.lex", "",
+       0},
+      {"section name of 30 bytes", std::string(30, 'S') + " :[", "__LEX_CJK_WORDS__", "w.lex", "",
+       -1},
+      {"file name of 29 bytes", "", "__LEX_CJK_WORDS__", name29 + ".lex", "", 0},
+      {"file name of 30 bytes", "", "__LEX_CJK_WORDS__", name29 + "n.lex", "", -1},
+      {"stopword line of 1023 bytes", "", "__LEX_STOPWORDS__", "w.lex", std::string(1023, 's'), 0},
+      {"stopword line of 1024 bytes", "", "__LEX_STOPWORDS__", "w.lex", std::string(1024, 's'),
+       -1},
+      {"word of 511 bytes", "", "__LEX_CJK_WORDS__", "w.lex", std::string(511, 'w'), 0},
+      {"word of 512 bytes", "", "__LEX_CJK_WORDS__", "w.lex", std::string(512, 'w'), -1},
+      {"synonyms of 511 bytes", "", "__LEX_CJK_WORDS__", "w.lex", "w/" + std::string(511, 's'), 0},
+      {"synonyms of 512 bytes", "", "__LEX_CJK_WORDS__", "w.lex", "w/" + std::string(512, 's'),
+       -1},
+      {"frequency of 511 bytes", "", "__LEX_CJK_WORDS__", "w.lex",
+       "w/null/" + std::string(511, '1'), 0},
+      {"frequency of 512 bytes", "", "__LEX_CJK_WORDS__", "w.lex",
+       "w/null/" + std::string(512, '1'), -1},
+      {"a fourth field is never split out", "", "__LEX_CJK_WORDS__", "w.lex",
+       "w/null/1/" + std::string(1000, 'x'), 0},
+      {"main lexicon line of 1,500 Chinese characters", "", "__LEX_CJK_WORDS__", "w.lex",
+       [] {
+         std::string line;
+         for (int i = 0; i < 1500; ++i) line += "\xE4\xB8\xAD";  // 中
+         return line;
+       }(),
+       -1},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const lexicon_case_t &c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string dir = t + "/lex" + std::to_string(i) + "/";
+    MakeDir(dir);
+    MakeDir(dir + "dict");
+    CopyConfFile(dir + "friso.ini", dir + "dict/");
+    const std::string extra = c.lex_ini_extra.empty() ? "" : c.lex_ini_extra + "\n";
+    WriteFile(dir + "dict/friso.lex.ini", extra + "__LEX_CJK_WORDS__ :[\n    words.lex;\n]\n" +
+                                              c.list + " :[\n    " + c.file + ";\n]\n");
+    WriteFile(dir + "dict/words.lex", "今天\n");
+    WriteFile(dir + "dict/" + c.file, c.line.empty() ? "明天\n" : c.line + "\n");
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectInitInChild(dir, c.expect, c.expect == 0);
+  }
+  // Every row again as a reload of one engine, which keeps serving.
+  RunInChild([&cases, &t] {
+    kavri_cwseg_handle_t *handle = nullptr;
+    ASSERT_EQ(kavri_cwseg_init((t + "/lex0/").c_str(), nullptr, &handle), 0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].name);
+      ResetLoadCounter();
+      const std::string dir = t + "/lex" + std::to_string(i) + "/";
+      EXPECT_EQ(kavri_cwseg_reload(handle, dir.c_str()), cases[i].expect);
+      EXPECT_EQ(LoadCalls(), cases[i].expect == 0 ? 1 : 0);
+      ExpectHandleSegments(handle);
+    }
+    EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
+  });
 }
 
 // ---------------------------------------------------------------------------

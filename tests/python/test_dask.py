@@ -151,3 +151,13 @@ def test_a_worker_killed_in_the_middle_of_a_job_changes_nothing(client, big_file
                         for key in lost[-1]["processing-tasks"]), lost
     client.wait_for_workers(2, timeout=60)
     assert pids[victim] not in client.run(os.getpid).values()
+
+
+def test_a_job_with_another_configuration_reloads_the_workers(client, tmp_path, small_files):
+    words = tmp_path / "words.txt"
+    words.write_text("市图书馆\n", encoding="utf-8")
+    with_words = word_frequencies(small_files, client=client, user_dict=words)
+    assert "市图书馆" in with_words
+    assert with_words == cwseg_total(["--user-dict", str(words), *small_files])
+    # The workers hold that engine now; the next job reloads them back.
+    assert word_frequencies(small_files, client=client) == cwseg_total(small_files)

@@ -10,6 +10,7 @@
  *   11 kavri_cwseg_init        15 kavri_cwseg_seg_utf8_2_ucs2
  *   12 kavri_cwseg_seg_utf8_raw 16 kavri_cscvt_unicode_to_utf8 of a word
  *   13 the number of words     17 the frequencies
+ *   18 kavri_cwseg_reload of the same folder, then the raw call again
  * CONF_DIR is the package's "<folder>/share/kavri-cwseg/". */
 #include <kavri_cscvt.h>
 #include <kavri_cwseg.h>
@@ -93,6 +94,8 @@ static unsigned Run(void) {
   unsigned status = kavri_cwseg_init(CONF_DIR, ctx, &handle) == 0 ? 0 : 11;
   if (status == 0) status = RawWords(handle, &options);
   if (status == 0) status = Frequencies(handle, ctx, &options);
+  if (status == 0 && kavri_cwseg_reload(handle, CONF_DIR) != 0) status = 18;
+  if (status == 0) status = RawWords(handle, &options);
   kavri_cwseg_destroy(&handle);
   kavri_cscvt_destroy(&ctx);
   return status;

@@ -93,11 +93,7 @@ std::string PathIn(const char *ini_dir, const char *name) {
 }  // namespace
 
 kavri_cwseg_algimpl_fast_t::kavri_cwseg_algimpl_fast_t() = default;
-kavri_cwseg_algimpl_fast_t::~kavri_cwseg_algimpl_fast_t() {
-  if (loaded_friso_.load(std::memory_order_acquire)) {
-    kavri_singleton_t<kavri_friso_init_t>::Release();
-  }
-}
+kavri_cwseg_algimpl_fast_t::~kavri_cwseg_algimpl_fast_t() = default;
 
 const char *kavri_cwseg_algimpl_fast_t::UncoveredSetting(const kavri_friso_init_t &friso_init) {
   return FirstUncovered(*friso_init.Friso(), *friso_init.Config());
@@ -159,12 +155,17 @@ const char *kavri_cwseg_algimpl_fast_t::WriteLexiconFile(const char *ini_dir,
 const kavri_friso_init_t *kavri_cwseg_algimpl_fast_t::FrisoFor(
     const kavri_friso_init_t *given) const {
   if (given != nullptr) return given;
-  using friso_singleton = kavri_singleton_t<kavri_friso_init_t>;
-  const bool existed = friso_singleton::Exists();
-  kavri_friso_init_t *friso = friso_singleton::GetInstance(ini_dir_.c_str());
-  if (friso == nullptr) ReportOutOfMemory(kUnitFast, kFrisoForFunction, 6);
-  if (!existed) loaded_friso_.store(true, std::memory_order_release);
-  return friso->IsReady() ? friso : nullptr;
+  if (const kavri_friso_init_t *loaded = lazy_ready_.load(std::memory_order_acquire)) {
+    return loaded->IsReady() ? loaded : nullptr;
+  }
+  kavri_mutex_guard_t guard(lazy_lock_);
+  if (!guard.Locked()) return nullptr;
+  if (!lazy_friso_) {
+    lazy_friso_.reset(new (std::nothrow) kavri_friso_init_t(ini_dir_.c_str()));
+    if (!lazy_friso_) ReportOutOfMemory(kUnitFast, kFrisoForFunction, 6);
+    lazy_ready_.store(lazy_friso_.get(), std::memory_order_release);
+  }
+  return lazy_friso_->IsReady() ? lazy_friso_.get() : nullptr;
 }
 
 kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segment(const kavri_friso_init_t *friso_init,

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "engine/friso/kavri_cwseg_friso.h"
+#include "kavri_mutex.h"
 
 namespace kavri_fast {
 struct compiled_t;
@@ -67,15 +68,17 @@ class kavri_cwseg_algimpl_fast_t final : public kavri_cwseg_algimpl_interface_t 
  private:
   kavri_cwseg_algimpl_fast_t();
   // The friso instance for a text that friso keeps: `given`, or for a
-  // mapped engine, which has none, the friso singleton of its
-  // configuration, loaded on first need.  NULL when that does not load.
+  // mapped engine, which has none, one of its own on its configuration,
+  // loaded on first need.  NULL when that does not load.
   const kavri_friso_init_t *FrisoFor(const kavri_friso_init_t *given) const;
 
   std::unique_ptr<kavri_fast::mapped_lexicon_t> mapped_;  // owns compiled_ when mapped
   std::unique_ptr<kavri_fast::compiled_t> compiled_;      // when compiled here
   const kavri_fast::compiled_t *form_ = nullptr;          // the one of the two in use
   std::string ini_dir_;                                   // of a mapped engine
-  mutable std::atomic<bool> loaded_friso_{false};         // FrisoFor made the singleton
+  mutable kavri_mutex_t lazy_lock_;                       // FrisoFor's loading
+  mutable std::unique_ptr<kavri_friso_init_t> lazy_friso_;  // loaded by FrisoFor
+  mutable std::atomic<const kavri_friso_init_t *> lazy_ready_{nullptr};  // once loaded
   kavri_cwseg_algimpl_friso_t friso_;                     // for the texts friso keeps
 };
 

@@ -180,7 +180,7 @@ bool SourcesFingerprint(const char *ini_path, uint64_t &fingerprint) {
   std::string lex_path = LexDir(ini);
   if (!lex_path.empty()) {
     const char *slash = std::strrchr(ini_path, '/');
-    if (!kavri_friso_path_is_absolute(lex_path.c_str()) && slash != nullptr) {
+    if (kavri_friso_lex_dir_is_relative(lex_path.c_str()) && slash != nullptr) {
       lex_path.insert(0, ini_path, static_cast<size_t>(slash - ini_path + 1));
     }
     if (lex_path.back() != '/') lex_path += '/';

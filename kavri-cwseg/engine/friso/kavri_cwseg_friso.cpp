@@ -2,13 +2,12 @@
 // the friso algorithm.
 #include "engine/friso/kavri_cwseg_friso.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string_view>
 
+#include "engine/friso/kavri_friso_limits.h"
 #include "engine/friso/kavri_friso_path.h"
 #include "kavri_cwseg_oom.h"
 
@@ -22,51 +21,6 @@ using kavri::ReportOutOfMemory;
 namespace {
 constexpr char kFrisoInitFunction[] = "kavri_friso_init_t::kavri_friso_init_t";
 constexpr char kIniFileName[] = "friso.ini";
-
-// friso reads friso.ini a line at a time into a 256-byte stack buffer
-// without a bound, copies each key into 128 bytes and friso.lex_dir into
-// 160 (and, when absolute, adds a '/' and a NUL after it).
-constexpr size_t kFrisoIniLineBytes = 255;
-constexpr size_t kFrisoIniKeyBytes = 127;
-constexpr size_t kFrisoLexDirBytes = 158;
-
-// Whether the line `line` of friso.ini stays inside those buffers, read as
-// friso reads it: a line that starts with '#', a blank, a tab or nothing is
-// no setting; the key runs up to a blank, a tab or '='; the value from the
-// first non-blank after the '=' up to a blank or a tab.
-bool FrisoIniLineFits(std::string_view line) {
-  if (line.size() > kFrisoIniLineBytes) return false;
-  if (line.empty() || line[0] == '#' || line[0] == ' ' || line[0] == '\t') return true;
-  const std::string_view key = line.substr(0, line.find_first_of(" \t="));
-  if (key.size() > kFrisoIniKeyBytes) return false;
-  if (key != "friso.lex_dir") return true;
-  const size_t equals = line.find('=', key.size());
-  if (equals == std::string_view::npos) return true;
-  std::string_view value = line.substr(equals + 1);
-  value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
-  return value.substr(0, value.find_first_of(" \t")).size() <= kFrisoLexDirBytes;
-}
-
-// A friso.ini that would overrun friso's buffers is refused before friso
-// reads it; one that cannot be opened is left to friso, which refuses it.
-bool FrisoIniFits(const char *path) {
-  std::FILE *file = std::fopen(path, "rb");
-  if (file == nullptr) return true;
-  bool fits = true;
-  char line[kFrisoIniLineBytes + 1];  // one byte past the limit is enough to refuse
-  size_t size = 0;
-  for (int c = std::fgetc(file);; c = std::fgetc(file)) {
-    if (c == EOF || c == '\n') {
-      fits = fits && FrisoIniLineFits(std::string_view(line, size));
-      size = 0;
-      if (c == EOF) break;
-    } else if (size < sizeof line) {
-      line[size++] = static_cast<char>(c);
-    }
-  }
-  std::fclose(file);
-  return fits;
-}
 }  // namespace
 
 kavri_friso_init_t::kavri_friso_init_t(const char *ini_dir) {
@@ -80,7 +34,8 @@ kavri_friso_init_t::kavri_friso_init_t(const char *ini_dir) {
   const int written = std::snprintf(path, sizeof path, "%s%s", ini_dir, kIniFileName);
   if (written < 0 || static_cast<size_t>(written) >= sizeof path) return;
   kavri_friso_path_separators(path);
-  if (!FrisoIniFits(path)) return;
+  // Files that would overrun friso's stack buffers are never given to it.
+  if (!kavri_friso_config_fits(path)) return;
   // friso reports a configuration whose lexicon it could not find (a wrong
   // lex_dir, a list or files with CR line ends) as loaded, with a warning
   // only; such an instance cuts every character apart, so it is not ready.

@@ -12,9 +12,9 @@
 // whose double-byte characters may end in the byte of '\': those stay.
 void kavri_friso_path_separators(char *path) noexcept;
 
-// Whether friso takes the lex_dir value `dir` as absolute, rather than
-// relative to the folder of friso.ini: a leading '/' on POSIX, a drive
-// (its second character ':') on Windows.
-bool kavri_friso_path_is_absolute(const char *dir) noexcept;
+// Whether friso takes `lex_dir`, friso.ini's value, as relative to the folder
+// of friso.ini: on POSIX unless it starts with '/', on Windows unless its
+// second character is ':' (friso's own tests).
+bool kavri_friso_lex_dir_is_relative(const char *lex_dir) noexcept;
 
 #endif  // KAVRI_FRISO_PATH_H

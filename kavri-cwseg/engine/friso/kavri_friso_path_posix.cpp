@@ -3,4 +3,4 @@
 
 void kavri_friso_path_separators(char * /*path*/) noexcept {}
 
-bool kavri_friso_path_is_absolute(const char *dir) noexcept { return dir[0] == '/'; }
+bool kavri_friso_lex_dir_is_relative(const char *lex_dir) noexcept { return lex_dir[0] != '/'; }

@@ -15,6 +15,6 @@ void kavri_friso_path_separators(char *path) noexcept {
   }
 }
 
-bool kavri_friso_path_is_absolute(const char *dir) noexcept {
-  return dir[0] != '\0' && dir[1] == ':';
+bool kavri_friso_lex_dir_is_relative(const char *lex_dir) noexcept {
+  return lex_dir[0] == '\0' || lex_dir[1] != ':';
 }
