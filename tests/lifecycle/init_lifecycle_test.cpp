@@ -534,9 +534,9 @@ std::string RawWords(kavri_cwseg_handle_t *handle, const std::string &text) {
 
 }  // namespace
 
-// With a compiled lexicon beside friso.ini, init loads nothing of friso's;
-// friso loads, once, when a text first needs it, and gives the words it
-// gives without the file.
+// With a compiled lexicon beside friso.ini, init and reload load nothing of
+// friso's; friso loads, once, when a text first needs it, and gives the
+// words it gives without the file.
 TEST_F(InitLifecycle, CompiledLexiconLoadsFrisoOnlyForATextThatNeedsIt) {
   const std::string conf = tmp.path() + "/conf/";
   MakeDir(conf);
@@ -568,6 +568,13 @@ TEST_F(InitLifecycle, CompiledLexiconLoadsFrisoOnlyForATextThatNeedsIt) {
     EXPECT_EQ(RawWords(handle, cut), cut_words);
     EXPECT_EQ(LoadCalls(), 1);
     EXPECT_EQ(FirstLoadPath(), conf + "friso.ini");
+    // A reload builds its engine the same way: friso's tables for a
+    // directory without the file, the mapped file for one with it.
+    ASSERT_EQ(kavri_cwseg_reload(handle, ConfDir().c_str()), 0);
+    EXPECT_EQ(LoadCalls(), 2);
+    ASSERT_EQ(kavri_cwseg_reload(handle, conf.c_str()), 0);
+    EXPECT_EQ(LoadCalls(), 2);
+    EXPECT_EQ(RawWords(handle, sample), sample_words);
     EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
     // The friso instance that the engine loaded goes with it, and so does
     // the mapping (Windows removes no mapped file).
