@@ -6,10 +6,10 @@
 #include <cstring>
 #include <new>
 
+#include "engine/friso/kavri_friso_path.h"
 #include "kavri_cwseg_fast_lexicon_file.h"
 #include "kavri_cwseg_fast_segmenter.h"
 #include "kavri_cwseg_oom.h"
-#include "engine/friso/kavri_friso_path.h"
 
 using kavri::kUnitFast;
 using kavri::ReportOutOfMemory;
@@ -90,6 +90,16 @@ std::string PathIn(const char *ini_dir, const char *name) {
   return path;
 }
 
+// The compiled lexicon file of the configuration in `ini_dir` (`file`, or
+// the one beside its friso.ini when NULL) and the fingerprint of its
+// sources; false when friso.ini cannot be read.
+bool LexiconFileOf(const char *ini_dir, const char *file, std::string &path,
+                   uint64_t &fingerprint) {
+  const std::string ini = PathIn(ini_dir, "friso.ini");
+  path = file != nullptr ? file : PathIn(ini_dir, kavri_fast::kLexiconFileName);
+  return !ini.empty() && !path.empty() && kavri_fast::SourcesFingerprint(ini.c_str(), fingerprint);
+}
+
 }  // namespace
 
 kavri_cwseg_algimpl_fast_t::kavri_cwseg_algimpl_fast_t() = default;
@@ -123,10 +133,9 @@ std::unique_ptr<kavri_cwseg_algimpl_fast_t> kavri_cwseg_algimpl_fast_t::Compile(
 
 std::unique_ptr<kavri_cwseg_algimpl_fast_t> kavri_cwseg_algimpl_fast_t::Map(const char *ini_dir,
                                                                             const char *&reason) {
-  const std::string ini = PathIn(ini_dir, "friso.ini");
-  const std::string file = PathIn(ini_dir, kavri_fast::kLexiconFileName);
+  std::string file;
   uint64_t fingerprint = 0;
-  if (ini.empty() || file.empty() || !kavri_fast::SourcesFingerprint(ini.c_str(), fingerprint)) {
+  if (!LexiconFileOf(ini_dir, nullptr, file, fingerprint)) {
     reason = "cannot read friso.ini";
     return nullptr;
   }
@@ -143,12 +152,9 @@ std::unique_ptr<kavri_cwseg_algimpl_fast_t> kavri_cwseg_algimpl_fast_t::Map(cons
 
 const char *kavri_cwseg_algimpl_fast_t::WriteLexiconFile(const char *ini_dir,
                                                          const char *into) const {
-  const std::string ini = PathIn(ini_dir, "friso.ini");
-  const std::string file = into != nullptr ? into : PathIn(ini_dir, kavri_fast::kLexiconFileName);
+  std::string file;
   uint64_t fingerprint = 0;
-  if (ini.empty() || file.empty() || !kavri_fast::SourcesFingerprint(ini.c_str(), fingerprint)) {
-    return "cannot read friso.ini";
-  }
+  if (!LexiconFileOf(ini_dir, into, file, fingerprint)) return "cannot read friso.ini";
   return kavri_fast::WriteLexiconFile(*form_, fingerprint, file.c_str());
 }
 
@@ -179,6 +185,9 @@ kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segmenting(
     const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options, const char *text,
     uint64_t text_len) const {
   const size_t length = std::strlen(text);
+  // Without a friso instance (one that did not load) the engine segments
+  // the text itself, as friso does with the NULs after it that the
+  // library's calls give every text.
   if (!kavri_fast::Covers(text, length)) {
     if (const kavri_friso_init_t *friso = FrisoFor(friso_init)) {
       return friso_.Segmenting(friso, options, text, text_len);

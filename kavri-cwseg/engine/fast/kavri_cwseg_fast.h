@@ -72,14 +72,14 @@ class kavri_cwseg_algimpl_fast_t final : public kavri_cwseg_algimpl_interface_t 
   // loaded on first need.  NULL when that does not load.
   const kavri_friso_init_t *FrisoFor(const kavri_friso_init_t *given) const;
 
-  std::unique_ptr<kavri_fast::mapped_lexicon_t> mapped_;  // owns compiled_ when mapped
-  std::unique_ptr<kavri_fast::compiled_t> compiled_;      // when compiled here
-  const kavri_fast::compiled_t *form_ = nullptr;          // the one of the two in use
-  std::string ini_dir_;                                   // of a mapped engine
-  mutable kavri_mutex_t lazy_lock_;                       // FrisoFor's loading
+  std::unique_ptr<kavri_fast::mapped_lexicon_t> mapped_;    // owns compiled_ when mapped
+  std::unique_ptr<kavri_fast::compiled_t> compiled_;        // when compiled here
+  const kavri_fast::compiled_t *form_ = nullptr;            // the one of the two in use
+  std::string ini_dir_;                                     // of a mapped engine
+  mutable kavri_mutex_t lazy_lock_;                         // FrisoFor's loading
   mutable std::unique_ptr<kavri_friso_init_t> lazy_friso_;  // loaded by FrisoFor
   mutable std::atomic<const kavri_friso_init_t *> lazy_ready_{nullptr};  // once loaded
-  kavri_cwseg_algimpl_friso_t friso_;                     // for the texts friso keeps
+  kavri_cwseg_algimpl_friso_t friso_;  // for the texts friso keeps
 };
 
 #endif  // KAVRI_CWSEG_FAST_H
