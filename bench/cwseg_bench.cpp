@@ -19,6 +19,9 @@
 //                         one is a copy of the library loaded from another
 //                         path; UCS-2 calls get the lines converted to UTF-16
 //                         beforehand;
+//   spans/ENGINE/...      every span call beside the raw call of the same
+//                         encodings, paired line by line as below: its
+//                         counter vs_raw is its time over the raw call's;
 //   mt/...                the bare loop and the two UTF-8 calls of each
 //                         engine on 1, 2, 4, ... threads, each thread doing
 //                         whole passes.
@@ -167,6 +170,12 @@ struct api_t {
   decltype(&kavri_cwseg_seg_utf8_2_ucs2_raw) seg_utf8_2_ucs2_raw;
   decltype(&kavri_cwseg_recycle_raw) recycle_raw;
   decltype(&kavri_cwseg_recycle_utf8_raw) recycle_utf8_raw;
+  decltype(&kavri_cwseg_seg_ucs2_spans) seg_ucs2_spans;
+  decltype(&kavri_cwseg_seg_ucs2_to_utf8_spans) seg_ucs2_to_utf8_spans;
+  decltype(&kavri_cwseg_seg_utf8_spans) seg_utf8_spans;
+  decltype(&kavri_cwseg_seg_utf8_2_ucs2_spans) seg_utf8_2_ucs2_spans;
+  decltype(&kavri_cwseg_recycle_spans) recycle_spans;
+  decltype(&kavri_cwseg_recycle_utf8_spans) recycle_utf8_spans;
   decltype(&kavri_cwseg_seg) seg;
   decltype(&kavri_cwseg_seg_ucs2) seg_ucs2;
   decltype(&kavri_cwseg_seg_ucs2_to_utf8) seg_ucs2_to_utf8;
@@ -204,6 +213,12 @@ bool LoadApi(int engine, const char *path, const char *conf_dir) {
       Bind(library, path, "kavri_cwseg_seg_utf8_2_ucs2_raw", a.seg_utf8_2_ucs2_raw) &&
       Bind(library, path, "kavri_cwseg_recycle_raw", a.recycle_raw) &&
       Bind(library, path, "kavri_cwseg_recycle_utf8_raw", a.recycle_utf8_raw) &&
+      Bind(library, path, "kavri_cwseg_seg_ucs2_spans", a.seg_ucs2_spans) &&
+      Bind(library, path, "kavri_cwseg_seg_ucs2_to_utf8_spans", a.seg_ucs2_to_utf8_spans) &&
+      Bind(library, path, "kavri_cwseg_seg_utf8_spans", a.seg_utf8_spans) &&
+      Bind(library, path, "kavri_cwseg_seg_utf8_2_ucs2_spans", a.seg_utf8_2_ucs2_spans) &&
+      Bind(library, path, "kavri_cwseg_recycle_spans", a.recycle_spans) &&
+      Bind(library, path, "kavri_cwseg_recycle_utf8_spans", a.recycle_utf8_spans) &&
       Bind(library, path, "kavri_cwseg_seg", a.seg) &&
       Bind(library, path, "kavri_cwseg_seg_ucs2", a.seg_ucs2) &&
       Bind(library, path, "kavri_cwseg_seg_ucs2_to_utf8", a.seg_ucs2_to_utf8) &&
@@ -253,13 +268,14 @@ const ucs2_line_t &Line<ucs2_line_t>(size_t i) {
   return g_corpus->ucs2[i];
 }
 
-// One raw call of the engine's library on line i and its release; the words
-// that came back.  Text says which form of the line the call takes.
-template <int Engine, auto Call, auto Release, class Text>
+// One raw or span call of the engine's library on line i and its release;
+// the words that came back.  Text says which form of the line the call
+// takes, Item what it returns.
+template <int Engine, auto Call, auto Release, class Text, class Item = kavri_cwseg_rawword_t>
 int64_t RawCall(size_t i) {
   const Text &text = Line<Text>(i);
   const api_t &api = g_api[Engine];
-  kavri_cwseg_rawword_t *items = nullptr;
+  Item *items = nullptr;
   uint64_t count = 0;
   if ((api.*Call)(g_handle[Engine], &kAllOff, text.data(), text.size(), &items, &count) != 0) {
     return 0;
@@ -300,10 +316,11 @@ double ThreadSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The work and the bare loop line by line, each timed on its own.  Whichever
-// runs second finds the line's dictionary entries in the cache, so the two
-// take turns going first.
-void RunPaired(benchmark::State &state, work_t work) {
+// The work and a baseline (the bare loop, or a span call's raw call) line
+// by line, each timed on its own.  Whichever runs second finds the line's
+// dictionary entries in the cache, so the two take turns going first.  The
+// counter `ratio` is the work's time over the baseline's.
+void RunPairedWith(benchmark::State &state, work_t work, work_t baseline, const char *ratio) {
   const size_t lines = g_corpus->lines.size();
   int64_t words = 0;
   double own_total = 0, bare_total = 0;
@@ -313,14 +330,14 @@ void RunPaired(benchmark::State &state, work_t work) {
       const bool bare_first = (i & 1) == 0;
       const double t0 = ThreadSeconds();
       if (bare_first)
-        benchmark::DoNotOptimize(BareFriso(i));
+        benchmark::DoNotOptimize(baseline(i));
       else
         words += work(i);
       const double t1 = ThreadSeconds();
       if (bare_first)
         words += work(i);
       else
-        benchmark::DoNotOptimize(BareFriso(i));
+        benchmark::DoNotOptimize(baseline(i));
       const double t2 = ThreadSeconds();
       own += bare_first ? t2 - t1 : t1 - t0;
       bare_total += bare_first ? t1 - t0 : t2 - t1;
@@ -330,7 +347,11 @@ void RunPaired(benchmark::State &state, work_t work) {
   }
   state.SetBytesProcessed(state.iterations() * g_corpus->bytes);
   state.SetItemsProcessed(words);
-  state.counters["vs_bare"] = bare_total > 0 ? own_total / bare_total : 0;
+  state.counters[ratio] = bare_total > 0 ? own_total / bare_total : 0;
+}
+
+void RunPaired(benchmark::State &state, work_t work) {
+  RunPairedWith(state, work, BareFriso, "vs_bare");
 }
 
 // What a benchmark is held to, against the bare loop on the same lines:
@@ -406,6 +427,41 @@ const bench_t kBenches[] = {
      FrequencyCall<kFast, &api_t::seg_ucs2_to_utf8, &api_t::recycle_utf8, ucs2_line_t>},
 };
 
+// A span call, paired with the raw call of the same encodings, and held to
+// at most kSpanGoal its time.
+struct span_bench_t {
+  const char *name;
+  int engine;
+  work_t work;
+  work_t raw;
+};
+
+constexpr double kSpanGoal = 1.15;
+
+template <int Engine>
+constexpr span_bench_t kSpanBenches[] = {
+    {"kavri_cwseg_seg_utf8_spans", Engine,
+     RawCall<Engine, &api_t::seg_utf8_spans, &api_t::recycle_utf8_spans, utf8_line_t,
+             kavri_cwseg_span_t>,
+     RawCall<Engine, &api_t::seg_utf8_raw, &api_t::recycle_utf8_raw, utf8_line_t>},
+    {"kavri_cwseg_seg_utf8_2_ucs2_spans", Engine,
+     RawCall<Engine, &api_t::seg_utf8_2_ucs2_spans, &api_t::recycle_spans, utf8_line_t,
+             kavri_cwseg_span_t>,
+     RawCall<Engine, &api_t::seg_utf8_2_ucs2_raw, &api_t::recycle_raw, utf8_line_t>},
+    {"kavri_cwseg_seg_ucs2_spans", Engine,
+     RawCall<Engine, &api_t::seg_ucs2_spans, &api_t::recycle_spans, ucs2_line_t,
+             kavri_cwseg_span_t>,
+     RawCall<Engine, &api_t::seg_ucs2_raw, &api_t::recycle_raw, ucs2_line_t>},
+    {"kavri_cwseg_seg_ucs2_to_utf8_spans", Engine,
+     RawCall<Engine, &api_t::seg_ucs2_to_utf8_spans, &api_t::recycle_utf8_spans, ucs2_line_t,
+             kavri_cwseg_span_t>,
+     RawCall<Engine, &api_t::seg_ucs2_to_utf8_raw, &api_t::recycle_utf8_raw, ucs2_line_t>},
+};
+
+std::string SpanBenchName(const span_bench_t &bench) {
+  return std::string("spans/") + (bench.engine == kFriso ? "friso/" : "fast/") + bench.name;
+}
+
 // Run on 1, 2, 4, ... threads up to the machine's.
 const bench_t kThreadBenches[] = {
     {"mt/bare_friso", kFriso, kNoGoal, kNoGoal, BareFriso},
@@ -426,6 +482,16 @@ void RegisterAll() {
           ->Unit(benchmark::kMillisecond);
     } else {
       benchmark::RegisterBenchmark(bench.name, RunPaired, bench.work)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  for (const auto *benches : {kSpanBenches<kFriso>, kSpanBenches<kFast>}) {
+    for (size_t i = 0; i < std::size(kSpanBenches<kFriso>); ++i) {
+      const span_bench_t &bench = benches[i];
+      if (bench.engine == kFast && g_algorithms[kFast] == nullptr) continue;
+      benchmark::RegisterBenchmark(SpanBenchName(bench).c_str(), RunPairedWith, bench.work,
+                                   bench.raw, "vs_raw")
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
     }
@@ -459,8 +525,10 @@ class collecting_reporter_t : public benchmark::ConsoleReporter {
       if (const auto rate = run.counters.find("bytes_per_second"); rate != run.counters.end()) {
         result.best_rate = std::max(result.best_rate, static_cast<double>(rate->second.value));
       }
-      if (const auto ratio = run.counters.find("vs_bare"); ratio != run.counters.end()) {
-        result.ratios.push_back(ratio->second.value);
+      for (const char *counter : {"vs_bare", "vs_raw"}) {
+        if (const auto ratio = run.counters.find(counter); ratio != run.counters.end()) {
+          result.ratios.push_back(ratio->second.value);
+        }
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -532,6 +600,21 @@ void PrintRatios(const collecting_reporter_t &results) {
     }
     std::printf("%-44s %10.3f %8s %10s %9s  %s\n", bench.name, rate / 1e6, paired, unpaired,
                 speedup, goal);
+  }
+
+  std::printf(
+      "\nSpan calls over the raw call of the same encodings, paired line by line"
+      " (median vs_raw)\n");
+  std::printf("%-44s %10s %8s\n", "benchmark", "MB/s", "vs_raw");
+  for (const auto *benches : {kSpanBenches<kFriso>, kSpanBenches<kFast>}) {
+    for (size_t i = 0; i < std::size(kSpanBenches<kFriso>); ++i) {
+      const std::string name = SpanBenchName(benches[i]);
+      const double rate = results.Rate(name, 1);
+      if (rate == 0) continue;
+      const double ratio = results.PairedRatio(name);
+      std::printf("%-44s %10.3f %8.3f  goal <= %.2f %s\n", name.c_str(), rate / 1e6, ratio,
+                  kSpanGoal, ratio <= kSpanGoal ? "met" : "MISSED");
+    }
   }
 
   std::printf(

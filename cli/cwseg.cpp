@@ -166,17 +166,20 @@ int Run(const settings_t &settings) {
   shape.lines = settings.lines;
   shape.labelled = settings.lines || settings.files.size() > 1;
   shape.total = settings.total;
+  shape.offsets = settings.offsets;
   shape.delimiter = settings.delimiter;
   const auto report = MakeReport(shape);
   progress_t progress = MakeProgress(settings);
   writer_t writer(*report, settings.raw, stdout, progress);
 
-  const work_context_t context{*segmenter, decoder, *report, settings.raw, settings.total};
+  const work_context_t context{*segmenter,   decoder,        *report,
+                               settings.raw, settings.total, settings.offsets};
   std::vector<worker_state_t> workers(settings.jobs);
   read_options_t reading;
   reading.from = settings.from;
   reading.lines = settings.lines;
   reading.cut_into_parts = settings.jobs > 1;
+  reading.offsets = settings.offsets;
 
   writer.Begin();
   {

@@ -306,6 +306,119 @@ decoder_t::decoder_t(bool replace) : replace_(replace) {
   if (kavri_cscvt_create(KAVRI_CSCVT_REPLACE, &ctx) == 0) replacing_.reset(ctx);
 }
 
+uint64_t byte_map_t::Begin(size_t unit) const {
+  switch (kind_) {
+    case kind_t::bytes:
+      return base_ + unit;
+    case kind_t::utf16:
+      return base_ + 2 * uint64_t{unit};
+    case kind_t::table:
+      break;
+  }
+  return base_ + table_[unit].first;
+}
+
+uint64_t byte_map_t::End(size_t unit) const {
+  switch (kind_) {
+    case kind_t::bytes:
+      return base_ + unit + 1;
+    case kind_t::utf16:
+      return base_ + 2 * uint64_t{unit} + 2;
+    case kind_t::table:
+      break;
+  }
+  return base_ + table_[unit].second;
+}
+
+namespace {
+
+// The bytes of the well-formed UTF-8 sequence at bytes[i], or 0.
+size_t WellFormedAt(const char *bytes, size_t size, size_t i) {
+  const auto lead = static_cast<unsigned char>(bytes[i]);
+  const size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (n == 0 || n > size - i) return 0;
+  return FirstIllFormedUtf8(bytes + i, n) == n ? n : 0;
+}
+
+// The UTF-16 of one well-formed UTF-8 sequence of `n` bytes.
+utf16_t AsUtf16(const char *bytes, size_t n) {
+  const auto byte = [bytes](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i]));
+  };
+  uint32_t cp = n == 1 ? byte(0) : byte(0) & (0xFFu >> (n + 1));
+  for (size_t i = 1; i < n; ++i) cp = (cp << 6) | (byte(i) & 0x3F);
+  if (cp < 0x10000) return utf16_t{static_cast<uint16_t>(cp)};
+  cp -= 0x10000;
+  return utf16_t{static_cast<uint16_t>(0xD800 | (cp >> 10)),
+                 static_cast<uint16_t>(0xDC00 | (cp & 0x3FF))};
+}
+
+// The bytes of the character at bytes[i] as DecodeMapped decodes them: one
+// character of the encoding, or for UTF-8 a run of bytes that start no
+// well-formed sequence.
+size_t CharacterAt(const char *bytes, size_t size, size_t i, text_encoding encoding) {
+  const auto lead = static_cast<unsigned char>(bytes[i]);
+  const size_t left = size - i;
+  switch (encoding) {
+    case text_encoding::utf8: {
+      if (const size_t n = WellFormedAt(bytes, size, i)) return n;
+      size_t end = i + 1;
+      while (end < size && WellFormedAt(bytes, size, end) == 0) ++end;
+      return end - i;
+    }
+    case text_encoding::gb18030: {
+      if (lead < 0x81 || lead == 0xFF || left == 1) return 1;
+      const auto second = static_cast<unsigned char>(bytes[i + 1]);
+      return second >= 0x30 && second <= 0x39 ? std::min<size_t>(4, left) : 2;
+    }
+    case text_encoding::big5:
+      return lead < 0x81 || lead == 0xFF || left == 1 ? 1 : 2;
+    case text_encoding::utf16le:
+    case text_encoding::utf16be:
+      break;
+  }
+  return 1;
+}
+
+}  // namespace
+
+void decoder_t::DecodeMapped(const char *bytes, size_t size, text_encoding encoding, uint64_t base,
+                             decoded_t &out, byte_map_t &map) const {
+  Decode(bytes, size, encoding, out);
+  map = byte_map_t::Bytes(base);
+  if (out.ill_formed || std::holds_alternative<std::string>(out.text)) return;
+  if (encoding == text_encoding::utf16le || encoding == text_encoding::utf16be) {
+    map = byte_map_t::Utf16(base);
+    return;
+  }
+  // One character at a time: the same units, each knowing its bytes.
+  map.kind_ = byte_map_t::kind_t::table;
+  utf16_t units;
+  for (size_t i = 0; i < size;) {
+    const size_t n = CharacterAt(bytes, size, i, encoding);
+    decoded_t one;
+    const size_t well_formed_utf8 =
+        encoding == text_encoding::utf8 ? WellFormedAt(bytes, size, i) : 0;
+    if (well_formed_utf8 != 0) {
+      one.text = AsUtf16(bytes + i, n);
+    } else {
+      Decode(bytes + i, n, encoding, one);
+    }
+    if (one.ill_formed) {  // not reached: the whole text decoded
+      out.ill_formed = true;
+      out.bad_offset = i;
+      return;
+    }
+    const utf16_t &got = std::get<utf16_t>(one.text);
+    units.insert(units.end(), got.begin(), got.end());
+    for (size_t k = 0; k < got.size(); ++k) {
+      map.table_.emplace_back(static_cast<uint32_t>(i), static_cast<uint32_t>(i + n));
+    }
+    i += n;
+  }
+  out.text = std::move(units);
+}
+
 void decoder_t::Decode(const char *bytes, size_t size, text_encoding encoding,
                        decoded_t &out) const {
   out = decoded_t{};

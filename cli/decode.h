@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "options.h"
 #include "text.h"
@@ -86,6 +88,29 @@ struct decoded_t {
   size_t bad_offset = 0;    // byte offset of the first ill-formed sequence
 };
 
+// Where each unit of a piece's text came from: [Begin(u), End(u)) are the
+// bytes of the input, as read, that unit u's character was decoded from.
+class byte_map_t {
+ public:
+  // Text that is the input's bytes from `base` on, or its UTF-16 units.
+  static byte_map_t Bytes(uint64_t base) { return byte_map_t(kind_t::bytes, base); }
+  static byte_map_t Utf16(uint64_t base) { return byte_map_t(kind_t::utf16, base); }
+  byte_map_t() = default;
+
+  uint64_t Begin(size_t unit) const;
+  uint64_t End(size_t unit) const;
+
+ private:
+  friend class decoder_t;
+  enum class kind_t { bytes, utf16, table };
+  byte_map_t(kind_t kind, uint64_t base) : kind_(kind), base_(base) {}
+
+  kind_t kind_ = kind_t::bytes;
+  uint64_t base_ = 0;
+  // kind_t::table: the bytes of each unit's character, from base_.
+  std::vector<std::pair<uint32_t, uint32_t>> table_;
+};
+
 class decoder_t {
  public:
   // With `replace`, ill-formed text is repaired with U+FFFD instead of
@@ -99,6 +124,13 @@ class decoder_t {
   // lone surrogates is kept as it is when repairing: the library's
   // replacing converter repairs it.  Safe on several threads at once.
   void Decode(const char *bytes, size_t size, text_encoding encoding, decoded_t &out) const;
+
+  // Decode, and where each unit of the text came from, the bytes standing
+  // at `base` in the input.  Text that becomes UTF-16 by a converter is
+  // decoded a character at a time (an ill-formed run at a time), so that
+  // every unit knows its bytes; a unit of such a run has the run's bytes.
+  void DecodeMapped(const char *bytes, size_t size, text_encoding encoding, uint64_t base,
+                    decoded_t &out, byte_map_t &map) const;
 
  private:
   struct context_deleter_t {

@@ -269,13 +269,19 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
   }
 
   auto text = std::make_shared<piece_text_t>();
+  auto map = std::make_shared<byte_map_t>(byte_map_t::Bytes(start.mark_length));
   if (source->encoding == text_encoding::utf8 &&
       FirstIllFormedUtf8(text_bytes, text_size) == text_size) {
     bytes.erase(0, start.mark_length);
     *text = std::move(bytes);  // well-formed: the bytes are the text
   } else {
     decoded_t decoded;
-    decoder.Decode(text_bytes, text_size, source->encoding, decoded);
+    if (options.offsets) {
+      decoder.DecodeMapped(text_bytes, text_size, source->encoding, start.mark_length, decoded,
+                           *map);
+    } else {
+      decoder.Decode(text_bytes, text_size, source->encoding, decoded);
+    }
     if (decoded.ill_formed) {
       const std::string message =
           IllFormedMessage(*source, LineAt(text_bytes, decoded.bad_offset, source->encoding),
@@ -313,6 +319,7 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
     job.kind = job_t::kind_t::part;
     job.source = source;
     job.whole = text;
+    if (options.offsets) job.whole_map = map;
     job.begin = parts[i].first;
     job.end = parts[i].second;
     job.part = i;

@@ -25,6 +25,7 @@ struct read_options_t {
   input_encoding from = input_encoding::auto_detect;
   bool lines = false;
   bool cut_into_parts = false;  // whole files: cut large ones for several threads
+  bool offsets = false;         // whole files: map the text's units to the input's bytes
 };
 
 // Reads the input `name` ("-": standard input) and hands its jobs to

@@ -35,6 +35,7 @@ enum long_only_t : int {
   kCompileLexicon,
   kForce,
   kTotal,
+  kOffsets,
   kProgress,
   kNoProgress,
 };
@@ -49,6 +50,7 @@ const option kLongOptions[] = {
     {"format", required_argument, nullptr, 'F'},
     {"delimiter", required_argument, nullptr, 'd'},
     {"total", no_argument, nullptr, kTotal},
+    {"offsets", no_argument, nullptr, kOffsets},
     {"jobs", required_argument, nullptr, 'j'},
     {"config", required_argument, nullptr, 'c'},
     {"clr-digit", no_argument, nullptr, kClrDigit},
@@ -152,6 +154,13 @@ bool Consistent(settings_t &settings, bool delimiter_given) {
   if (conflict == nullptr && settings.total && settings.raw) {
     conflict = "'--total' sums frequencies: it does not go with '--raw'";
   }
+  if (conflict == nullptr && settings.offsets) {
+    if (settings.format == output_format::text || settings.format == output_format::words) {
+      conflict = "'--offsets' needs a format with a column or member for them: tsv, json or jsonl";
+    } else if (!settings.raw) {
+      conflict = "'--offsets' places every word where it stands: it goes with '--raw'";
+    }
+  }
   if (conflict != nullptr) std::fprintf(stderr, "%s: %s\n", kProgram, conflict);
   return conflict == nullptr;
 }
@@ -194,6 +203,9 @@ command_t ParseCommandLine(int argc, char **argv) {
         break;
       case kTotal:
         settings.total = true;
+        break;
+      case kOffsets:
+        settings.offsets = true;
         break;
       case 'j':
         if (!ParseJobs(optarg, settings.jobs)) return UsageError();
@@ -299,6 +311,11 @@ void PrintHelp() {
       "                           (default one space)\n"
       "      --total            print one frequency table summed over all pieces\n"
       "                           of all FILEs instead of one table per piece\n"
+      "      --offsets          with --raw and --format tsv, json or jsonl: give\n"
+      "                           each word's start and end, byte offsets into the\n"
+      "                           input as read (its own bytes, whatever --from\n"
+      "                           decoded), from the start of the input also with\n"
+      "                           --lines\n"
       "  -j, --jobs=N           segment on N threads, 0 for one per processor\n"
       "                           (default: one per processor); the output is the\n"
       "                           same whatever N is\n"

@@ -22,6 +22,7 @@ struct settings_t {
   bool lines = false;            // every line is a piece of its own
   bool replace_invalid = false;  // segment ill-formed text with U+FFFD
   bool total = false;            // one frequency table for all pieces
+  bool offsets = false;          // raw words with their byte offsets in the input
   input_encoding from = input_encoding::auto_detect;
   output_format format = output_format::text;
   std::string delimiter = " ";  // between the words of --format words

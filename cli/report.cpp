@@ -170,6 +170,7 @@ class tsv_report_t : public report_t {
   explicit tsv_report_t(const report_shape_t &shape) : shape_(shape) {}
 
   std::string Begin() const override {
+    if (shape_.offsets) return LabelColumns("source", "line") + "word\tpos\tstart\tend\n";
     return LabelColumns("source", "line") + (shape_.raw ? "word\tpos\n" : "word\tfreq\tpos\n");
   }
 
@@ -182,6 +183,12 @@ class tsv_report_t : public report_t {
       AppendEscaped(out, word.text);
       out += '\t';
       AppendNumber(out, word.pos);
+      if (shape_.offsets) {
+        out += '\t';
+        AppendNumber(out, word.start);
+        out += '\t';
+        AppendNumber(out, word.end);
+      }
       out += '\n';
     }
     return out;
@@ -225,7 +232,8 @@ constexpr json_layout_t kJsonIndented{"\n      ", ",\n      ", "\n    "};
 constexpr json_layout_t kJsonOneLine{"", ", ", ""};
 
 // The members of a JSON object for a result: [counts,] "words": [...].
-std::string JsonResult(const segmented_t &result, bool raw, const json_layout_t &layout) {
+std::string JsonResult(const segmented_t &result, bool raw, bool offsets,
+                       const json_layout_t &layout) {
   std::string out;
   if (!raw) {
     out += ", \"count\": " + std::to_string(result.words.size()) +
@@ -244,6 +252,12 @@ std::string JsonResult(const segmented_t &result, bool raw, const json_layout_t 
     }
     out += ", \"pos\": ";
     AppendNumber(out, words[i]->pos);
+    if (offsets) {
+      out += ", \"start\": ";
+      AppendNumber(out, words[i]->start);
+      out += ", \"end\": ";
+      AppendNumber(out, words[i]->end);
+    }
     out += '}';
   }
   if (!words.empty()) out += layout.after_last;
@@ -266,7 +280,7 @@ class json_report_t : public report_t {
 
   std::string Piece(const piece_t &piece, const segmented_t &result) const override {
     return "\n    " + JsonPieceHead(piece, shape_.lines) +
-           JsonResult(result, shape_.raw, kJsonIndented) + "}";
+           JsonResult(result, shape_.raw, shape_.offsets, kJsonIndented) + "}";
   }
 
   std::string Between() const override { return ","; }
@@ -278,7 +292,7 @@ class json_report_t : public report_t {
 
   std::string Total(const segmented_t &sum, uint64_t pieces) const override {
     return "{\n  \"total\": {\"pieces\": " + std::to_string(pieces) +
-           JsonResult(sum, false, kJsonIndented) + "}\n}\n";
+           JsonResult(sum, false, false, kJsonIndented) + "}\n}\n";
   }
 
  private:
@@ -292,12 +306,13 @@ class jsonl_report_t : public report_t {
   explicit jsonl_report_t(const report_shape_t &shape) : shape_(shape) {}
 
   std::string Piece(const piece_t &piece, const segmented_t &result) const override {
-    return JsonPieceHead(piece, shape_.lines) + JsonResult(result, shape_.raw, kJsonOneLine) +
-           "}\n";
+    return JsonPieceHead(piece, shape_.lines) +
+           JsonResult(result, shape_.raw, shape_.offsets, kJsonOneLine) + "}\n";
   }
 
   std::string Total(const segmented_t &sum, uint64_t pieces) const override {
-    return "{\"pieces\": " + std::to_string(pieces) + JsonResult(sum, false, kJsonOneLine) + "}\n";
+    return "{\"pieces\": " + std::to_string(pieces) + JsonResult(sum, false, false, kJsonOneLine) +
+           "}\n";
   }
 
  private:

@@ -20,6 +20,7 @@ struct report_shape_t {
   bool labelled = false;        // say which piece each result is (several pieces)
   bool lines = false;           // pieces are lines: labels carry line numbers
   bool total = false;           // one table for all pieces, written at the end
+  bool offsets = false;         // raw words with their start and end bytes
   std::string delimiter = " ";  // between the words of a words line
 };
 

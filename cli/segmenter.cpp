@@ -23,6 +23,17 @@ class raw_result_t {
   uint64_t count = 0;
 };
 
+class span_result_t {
+ public:
+  span_result_t() = default;
+  span_result_t(const span_result_t &) = delete;
+  span_result_t &operator=(const span_result_t &) = delete;
+  ~span_result_t() { kavri_cwseg_recycle_utf8_spans(&items, count); }
+
+  kavri_cwseg_span_t *items = nullptr;
+  uint64_t count = 0;
+};
+
 struct list_deleter_t {
   void operator()(kavri_cwseg_wordfreq_list_t *list) const { kavri_cwseg_recycle_utf8(&list); }
 };
@@ -34,13 +45,17 @@ struct calls_t {
   using char_type = Char;
   int32_t (*raw)(kavri_cwseg_handle_t *, const kavri_cwseg_options_t *, const Char *, uint64_t,
                  kavri_cwseg_rawword_t **, uint64_t *);
+  int32_t (*spans)(kavri_cwseg_handle_t *, const kavri_cwseg_options_t *, const Char *, uint64_t,
+                   kavri_cwseg_span_t **, uint64_t *);
   int32_t (*frequencies)(kavri_cwseg_handle_t *, const kavri_cwseg_options_t *, const Char *,
                          uint64_t, kavri_cwseg_wordfreq_list_t **);
   bool converts;  // whether the converter reads the text, and may refuse it
 };
 
-constexpr calls_t<char> kUtf8Calls{kavri_cwseg_seg_utf8_raw, kavri_cwseg_seg_utf8, false};
+constexpr calls_t<char> kUtf8Calls{kavri_cwseg_seg_utf8_raw, kavri_cwseg_seg_utf8_spans,
+                                   kavri_cwseg_seg_utf8, false};
 constexpr calls_t<uint16_t> kUtf16Calls{kavri_cwseg_seg_ucs2_to_utf8_raw,
+                                        kavri_cwseg_seg_ucs2_to_utf8_spans,
                                         kavri_cwseg_seg_ucs2_to_utf8, true};
 
 constexpr uint16_t kSwappedByteOrderMark = 0xFFFE;
@@ -79,16 +94,16 @@ std::string segmenter_t::EngineName() const {
   return name;
 }
 
-status_t segmenter_t::Segment(text_view_t text, bool raw, segmented_t &out) const {
+status_t segmenter_t::Segment(text_view_t text, bool raw, segmented_t &out, bool offsets) const {
   out = segmented_t{};
   if (const auto *bytes = std::get_if<std::string_view>(&text)) {
-    return Run(kUtf8Calls, bytes->data(), bytes->size(), raw, out);
+    return Run(kUtf8Calls, bytes->data(), bytes->size(), raw, offsets, out);
   }
   const utf16_view_t units = std::get<utf16_view_t>(text);
   // The library reads a text that starts with U+FFFE in the other byte
   // order; such a text cannot be handed over as it is.
   if (units.data[0] == kSwappedByteOrderMark) return status_t::starts_with_fffe;
-  return Run(kUtf16Calls, units.data, units.size, raw, out);
+  return Run(kUtf16Calls, units.data, units.size, raw, offsets, out);
 }
 
 // A raw call returns -1 both when no word is kept and, for UTF-16 text, when
@@ -99,8 +114,20 @@ status_t segmenter_t::Segment(text_view_t text, bool raw, segmented_t &out) cons
 // means no word.
 template <class Calls>
 status_t segmenter_t::Run(const Calls &calls, const typename Calls::char_type *text,
-                          uint64_t length, bool raw, segmented_t &out) const {
-  if (raw) {
+                          uint64_t length, bool raw, bool offsets, segmented_t &out) const {
+  if (raw && offsets) {
+    span_result_t result;
+    if (calls.spans(handle_.get(), &filters_, text, length, &result.items, &result.count) == 0) {
+      out.words.reserve(result.count);
+      for (uint64_t i = 0; i < result.count; ++i) {
+        const kavri_cwseg_span_t &item = result.items[i];
+        out.words.push_back(
+            word_t{WordText(item.word, item.length), item.pos, 1, item.start, item.end});
+      }
+      return status_t::ok;
+    }
+    if (!calls.converts) return status_t::ok;
+  } else if (raw) {
     raw_result_t result;
     if (calls.raw(handle_.get(), &filters_, text, length, &result.items, &result.count) == 0) {
       out.words.reserve(result.count);

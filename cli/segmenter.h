@@ -19,6 +19,10 @@ struct word_t {
   std::string text;  // UTF-8
   uint32_t pos = 0;  // friso's part-of-speech byte
   uint64_t freq = 1;
+  // With offsets: where the word stands, [start, end), first in units of the
+  // text segmented, then (work.cpp) in bytes of the input.
+  uint64_t start = 0;
+  uint64_t end = 0;
 };
 
 struct segmented_t {
@@ -44,9 +48,10 @@ class segmenter_t {
                                          const kavri_cwseg_options_t &filters, std::string &error);
 
   // Segments `text`, which is not empty; UTF-8 text must be well-formed
-  // (the UTF-8 calls segment bytes as they stand).  Safe on several threads
-  // at once: the library's calls are, on one handle.
-  status_t Segment(text_view_t text, bool raw, segmented_t &out) const;
+  // (the UTF-8 calls segment bytes as they stand).  With `offsets` (raw
+  // only) every word gets its place in `text`'s units.  Safe on several
+  // threads at once: the library's calls are, on one handle.
+  status_t Segment(text_view_t text, bool raw, segmented_t &out, bool offsets = false) const;
 
   // The library's name of its segmentation engine ("fast", "friso", ...).
   std::string EngineName() const;
@@ -61,7 +66,7 @@ class segmenter_t {
 
   template <class Calls>
   status_t Run(const Calls &calls, const typename Calls::char_type *text, uint64_t length, bool raw,
-               segmented_t &out) const;
+               bool offsets, segmented_t &out) const;
 
   // Declared before the handle, which keeps a pointer to it: destroyed after.
   std::unique_ptr<void, context_deleter_t> replacing_;  // null: strict

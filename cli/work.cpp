@@ -24,6 +24,16 @@ bool HasNul(text_view_t text) {
   return std::find(units.data, units.data + units.size, 0) != units.data + units.size;
 }
 
+// The words' places, units [start, end) of the text segmented that begins
+// at unit `first` of the mapped text, as bytes of the input.
+void PlaceInInput(segmented_t &result, const byte_map_t &map, size_t first) {
+  for (word_t &word : result.words) {
+    const uint64_t start = map.Begin(first + word.start);
+    word.end = map.End(first + word.end - 1);
+    word.start = start;
+  }
+}
+
 // Where a piece stands in the input, for the --total sum: jobs in order,
 // the pieces of a job in order.
 uint64_t Order(uint64_t sequence, size_t index) { return (sequence << 32) | index; }
@@ -90,11 +100,16 @@ void WorkLines(const job_t &job, const work_context_t &context, worker_state_t &
     }
     const char *bytes = job.bytes.data() + line.begin;
     decoded_t decoded;
+    byte_map_t map = byte_map_t::Bytes(line.offset);
     text_view_t text = std::string_view(bytes, line.size);
     // Well-formed UTF-8 is segmented where it lies; the rest is decoded.
     if (source.encoding != text_encoding::utf8 ||
         FirstIllFormedUtf8(bytes, line.size) < line.size) {
-      context.decoder.Decode(bytes, line.size, source.encoding, decoded);
+      if (context.offsets) {
+        context.decoder.DecodeMapped(bytes, line.size, source.encoding, line.offset, decoded, map);
+      } else {
+        context.decoder.Decode(bytes, line.size, source.encoding, decoded);
+      }
       if (decoded.ill_formed) {
         out.Say(message_kind::ill_formed,
                 IllFormedMessage(source, line.number, line.offset + decoded.bad_offset, bytes,
@@ -106,12 +121,13 @@ void WorkLines(const job_t &job, const work_context_t &context, worker_state_t &
     }
     if (HasNul(text)) out.Say(message_kind::nul, NulMessage(source, line.number, false));
     segmented_t result;
-    const status_t status = context.segmenter.Segment(text, raw, result);
+    const status_t status = context.segmenter.Segment(text, raw, result, context.offsets);
     if (status != status_t::ok) {
       out.Say(message_kind::error, Refusal(piece, status));
       out.Refused(piece);
       continue;
     }
+    if (context.offsets) PlaceInInput(result, map, 0);
     out.Segmented(piece, result, Order(job.sequence, i), state);
   }
 }
@@ -125,7 +141,8 @@ void WorkPart(const job_t &job, const work_context_t &context, worker_state_t &s
   const bool raw = context.raw && !context.total;
   segmented_t result;
   const status_t status =
-      context.segmenter.Segment(View(*job.whole, job.begin, job.end), raw, result);
+      context.segmenter.Segment(View(*job.whole, job.begin, job.end), raw, result, context.offsets);
+  if (status == status_t::ok && job.whole_map) PlaceInInput(result, *job.whole_map, job.begin);
   const bool whole = job.parts == 1 || context.total;  // no part for the writer
   if (status != status_t::ok) {
     out.Say(message_kind::error, Refusal(piece, status));

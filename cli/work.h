@@ -16,8 +16,9 @@ struct work_context_t {
   const segmenter_t &segmenter;
   const decoder_t &decoder;
   const report_t &report;
-  bool raw = false;    // every word in order; else frequencies
-  bool total = false;  // sum the frequencies instead of rendering them
+  bool raw = false;      // every word in order; else frequencies
+  bool total = false;    // sum the frequencies instead of rendering them
+  bool offsets = false;  // raw words with their byte offsets in the input
 };
 
 // One worker's own: what it summed for --total.

@@ -65,10 +65,11 @@ image_t MakeImage() {
 
 class null_sink_t final : public kavri_fast::sink_t {
  public:
-  void Word(const unsigned char *text, size_t size, uint8_t length) override {
+  void Word(const unsigned char *text, size_t size, uint8_t length, uint32_t start,
+            uint32_t extent) override {
     // Every byte of every word is read, as a host copies it.
     for (size_t i = 0; i < size; ++i) sum_ += text[i];
-    sum_ += length;
+    sum_ += length + start + extent;
   }
   unsigned sum_ = 0;
 };

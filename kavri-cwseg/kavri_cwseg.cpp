@@ -17,12 +17,14 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/kavri_cwseg_manager.h"
 #include "kavri_cscvt.h"
 #include "kavri_cwseg_normalizer.h"
 #include "kavri_cwseg_oom.h"
+#include "kavri_cwseg_spans.h"
 #include "kavri_cwseg_surrogates.h"
 
 using kavri::kUnitExports;
@@ -161,14 +163,16 @@ uint64_t LengthBeforeNul(const CharT *text, uint64_t text_len) {
 }
 
 // The normalised source[0, n) in a new work buffer with room for `extra`
-// more characters; empty when n is 0.
-template <class CharT>
+// more characters; empty when n is 0.  `drops` hears what joining drops.
+template <class CharT, class Drops>
 std::vector<CharT> Normalized(const CharT *source, uint64_t n, size_t extra,
-                              const call_site_t &site) {
+                              const call_site_t &site, Drops &drops) {
   try {
     std::vector<CharT> work;
     work.reserve(SizeOrDie(n, extra, site));
-    if (n != 0) kavri_cwseg_normalizer_t<CharT>::Normalizing(source, static_cast<size_t>(n), work);
+    if (n != 0) {
+      kavri_cwseg_normalizer_t<CharT>::Normalizing(source, static_cast<size_t>(n), work, drops);
+    }
     return work;
   } catch (const std::exception &) {  // bad_alloc or length_error: cannot grow
     ReportOutOfMemory(kUnitExports, site.function, site.text);
@@ -187,6 +191,95 @@ bool ConverterRepairs(void *conv_ctx, uint16_t lone) {
   return true;
 }
 
+// ===========================================================================
+// Where the words stand
+// ===========================================================================
+
+// The raw calls keep nothing of the preparation.
+struct no_places_t {
+  kavri_cwseg_no_drops_t drops;
+
+  void KeepJoined(std::vector<uint16_t> & /*joined*/) {}
+  void Map(const char * /*engine_text*/, size_t /*size*/, const kavri_cwseg_token_seq_t &,
+           const call_site_t &) {}
+  void Fill(kavri_cwseg_rawword_t & /*item*/) {}
+};
+
+// The span calls keep what the preparation did to the host's text and map
+// every word's place back to the host's units.
+template <class CharT>
+class host_places_t {
+ public:
+  kavri_cwseg_drops_t drops;
+
+  void KeepJoined(std::vector<uint16_t> &joined) { joined_ = std::move(joined); }
+  void SetHost(const CharT *text, bool swapped) {
+    host_ = text;
+    swapped_ = swapped;
+  }
+
+  // The host's span of every token, found in the engine's text.
+  void Map(const char *engine_text, size_t size, const kavri_cwseg_token_seq_t &tokens,
+           const call_site_t &site) {
+    try {
+      std::vector<kavri_cwseg_engine_span_t> places;
+      kavri_cwseg_resolve_places(engine_text, size, tokens, places);
+      spans_.reserve(places.size());
+      if constexpr (sizeof(CharT) == 1) {
+        const unsigned char *joined = reinterpret_cast<const unsigned char *>(engine_text);
+        for (const kavri_cwseg_engine_span_t &place : places) {
+          spans_.push_back(HostSpan(place.start, place.end, joined[place.start] == '\n'));
+        }
+      } else {
+        kavri_cwseg_utf16_walk_t walk(joined_.data(), joined_.size());
+        for (const kavri_cwseg_engine_span_t &place : places) {
+          const size_t first = walk.UnitAt(place.start);
+          const size_t end = std::max(walk.UnitAt(place.end), first + 1);
+          spans_.push_back(HostSpan(first, end, joined_[first] == 0x0A));
+        }
+      }
+    } catch (const std::bad_alloc &) {
+      ReportOutOfMemory(kUnitExports, site.function, site.items);
+    }
+  }
+
+  // The items take the spans in token order.
+  void Fill(kavri_cwseg_span_t &item) {
+    item.start = spans_[filled_].start;
+    item.end = spans_[filled_].end;
+    ++filled_;
+  }
+
+ private:
+  struct span_t {
+    uint64_t start, end;
+  };
+
+  // The host's span of the joined text's characters [first, end): from the
+  // first one's unit to past the last one's, with the dropped characters
+  // between them.  A line break that opens the word takes the CR before it
+  // when joining dropped that CR: the word "\n" of a CR LF is both units.
+  span_t HostSpan(size_t first, size_t end, bool opens_with_line_feed) const {
+    uint64_t start = drops.SourceIndex(first);
+    const uint64_t stop = drops.SourceIndex(end - 1) + 1;
+    if (opens_with_line_feed && start > 0 && drops.DroppedBefore(first) &&
+        HostUnit(start - 1) == 0x0D) {
+      --start;
+    }
+    return {start, stop};
+  }
+  uint32_t HostUnit(uint64_t at) const {
+    const uint32_t unit = static_cast<std::make_unsigned_t<CharT>>(host_[at]);
+    return swapped_ ? ((unit << 8) | (unit >> 8)) & 0xFFFFu : unit;
+  }
+
+  const CharT *host_ = nullptr;
+  bool swapped_ = false;
+  std::vector<uint16_t> joined_;  // UCS-2 calls: the joined text, before conversion
+  std::vector<span_t> spans_;
+  size_t filled_ = 0;
+};
+
 struct ucs2_text_t {
   using char_type = uint16_t;
   static constexpr uint16_t kSwappedByteOrderMark = 0xFFFE;
@@ -194,9 +287,10 @@ struct ucs2_text_t {
 
   // Byte order, lone surrogates, normalisation, conversion of the text
   // before its first NUL (a 0 unit in either byte order).  False when the
-  // converter refuses the text.
+  // converter refuses the text.  `places` keeps what it needs of the joining.
+  template <class Places>
   static bool Prepare(const kavri_cwseg_handle_t *handle, const uint16_t *text, uint64_t text_len,
-                      const call_site_t &site, engine_text_t &prepared) {
+                      const call_site_t &site, engine_text_t &prepared, Places &places) {
     text_len = LengthBeforeNul(text, text_len);
     const size_t length = static_cast<size_t>(text_len);
     // The text in the machine's order when it is not the host's text as it
@@ -232,7 +326,7 @@ struct ucs2_text_t {
       }
     }
 
-    std::vector<uint16_t> work = Normalized(source, text_len, 0, site);
+    std::vector<uint16_t> work = Normalized(source, text_len, 0, site, places.drops);
     copy.reset();
 
     char *utf8 = nullptr;
@@ -242,6 +336,7 @@ struct ucs2_text_t {
       return false;
     }
     prepared.AdoptConverted(utf8, utf8_len);
+    places.KeepJoined(work);
     return true;
   }
 };
@@ -250,11 +345,12 @@ struct utf8_text_t {
   using char_type = char;
 
   // Normalisation of the text before its first NUL, and a terminating NUL;
-  // the converter is not involved.
+  // the converter is not involved.  The joined text is the engine's text.
+  template <class Places>
   static bool Prepare(const kavri_cwseg_handle_t * /*handle*/, const char *text, uint64_t text_len,
-                      const call_site_t &site, engine_text_t &prepared) {
+                      const call_site_t &site, engine_text_t &prepared, Places &places) {
     std::vector<char> work =
-        Normalized(text, LengthBeforeNul(text, text_len), kEngineTextPadding, site);
+        Normalized(text, LengthBeforeNul(text, text_len), kEngineTextPadding, site, places.drops);
     const uint64_t length = work.size() + 1;  // counts the terminator
     // The terminator and the padding, within the reserve.
     work.insert(work.end(), kEngineTextPadding, '\0');
@@ -405,26 +501,52 @@ void MergeEqualWords(kavri_cwseg_wordfreq_list_t &list, const call_site_t &site)
 // The two roads
 // ===========================================================================
 
-template <class TextIn, class WordsOut>
-int32_t SegmentRaw(const call_site_t &site, kavri_cwseg_handle_t *handle,
-                   const kavri_cwseg_options_t *options, const typename TextIn::char_type *text,
-                   uint64_t text_len, kavri_cwseg_rawword_t **pitems, uint64_t *pcount) {
+// Whether the host's text is in the other byte order (a UCS-2 text that
+// starts with a swapped byte-order mark).
+bool IsSwapped(const uint16_t *text) { return text[0] == ucs2_text_t::kSwappedByteOrderMark; }
+bool IsSwapped(const char * /*text*/) { return false; }
+
+// What an item of an in-order result keeps of the preparation: nothing for
+// a raw item, the host's places for a span.
+template <class Item, class CharT>
+struct places_of_t;
+template <class CharT>
+struct places_of_t<kavri_cwseg_rawword_t, CharT> {
+  using type = no_places_t;
+};
+template <class CharT>
+struct places_of_t<kavri_cwseg_span_t, CharT> {
+  using type = host_places_t<CharT>;
+};
+
+// Every kept word in text order: the raw calls, and the span calls, which
+// also say where each word stands in the host's text.
+template <class TextIn, class WordsOut, class Item>
+int32_t SegmentInOrder(const call_site_t &site, kavri_cwseg_handle_t *handle,
+                       const kavri_cwseg_options_t *options, const typename TextIn::char_type *text,
+                       uint64_t text_len, Item **pitems, uint64_t *pcount) {
   if (ArgumentsRejected(handle, text, text_len, pitems) || pcount == nullptr) {
     return -1;
   }
+  using places_t = typename places_of_t<Item, typename TextIn::char_type>::type;
+  places_t places;
+  if constexpr (!std::is_same_v<places_t, no_places_t>) places.SetHost(text, IsSwapped(text));
   kavri_cwseg_token_seq_ptr tokens;
   {
     engine_text_t prepared;
-    if (!TextIn::Prepare(handle, text, text_len, site, prepared)) return -1;
+    if (!TextIn::Prepare(handle, text, text_len, site, prepared, places)) return -1;
     tokens = handle->mgr->RawSegmenting(options, prepared.text(), prepared.length());
+    if (tokens) {
+      places.Map(prepared.text(), strnlen(prepared.text(), prepared.length()), *tokens, site);
+    }
   }
   if (!tokens) return -1;
 
   const size_t count = tokens->size();
-  malloc_ptr<kavri_cwseg_rawword_t> items =
-      AllocateOrDie<kavri_cwseg_rawword_t>(count, false, site.function, site.items);
-  if (!FillItems<WordsOut>(handle, tokens->begin(), tokens->end(), items.get(),
-                           [](kavri_cwseg_rawword_t &, const kavri_cwseg_token_t &) {})) {
+  malloc_ptr<Item> items = AllocateOrDie<Item>(count, false, site.function, site.items);
+  if (!FillItems<WordsOut>(
+          handle, tokens->begin(), tokens->end(), items.get(),
+          [&places](Item &item, const kavri_cwseg_token_t &) { places.Fill(item); })) {
     return -1;
   }
   *pitems = items.release();
@@ -441,7 +563,8 @@ int32_t SegmentFrequencies(const call_site_t &site, kavri_cwseg_handle_t *handle
   kavri_cwseg_freq_map_ptr map;
   {
     engine_text_t prepared;
-    if (!TextIn::Prepare(handle, text, text_len, site, prepared)) return -1;
+    no_places_t places;
+    if (!TextIn::Prepare(handle, text, text_len, site, prepared, places)) return -1;
     map = handle->mgr->Segmenting(options, prepared.text(), prepared.length());
   }
   if (!map) return -1;
@@ -477,10 +600,10 @@ int32_t SegmentFrequencies(const call_site_t &site, kavri_cwseg_handle_t *handle
   return 0;
 }
 
-template <class WordsOut>
-int32_t RecycleRaw(kavri_cwseg_rawword_t **pitems, uint64_t count) {
+template <class WordsOut, class Item>
+int32_t RecycleInOrder(Item **pitems, uint64_t count) {
   if (pitems == nullptr || *pitems == nullptr) return 0;
-  kavri_cwseg_rawword_t *items = *pitems;
+  Item *items = *pitems;
   for (uint64_t i = 0; i < count; ++i) {
     if (items[i].word != nullptr) WordsOut::Release(items[i].word);
   }
@@ -552,8 +675,8 @@ int32_t kavri_cwseg_seg_ucs2_raw(kavri_cwseg_handle_t *handle, const kavri_cwseg
                                  const uint16_t *text, uint64_t text_len,
                                  kavri_cwseg_rawword_t **pitems, uint64_t *pcount) {
   static constexpr call_site_t site{"kavri_cwseg_seg_ucs2_raw", 215, 0, 252};
-  return SegmentRaw<ucs2_text_t, ucs2_words_t>(site, handle, options, text, text_len, pitems,
-                                               pcount);
+  return SegmentInOrder<ucs2_text_t, ucs2_words_t>(site, handle, options, text, text_len, pitems,
+                                                   pcount);
 }
 
 int32_t kavri_cwseg_seg_ucs2_to_utf8_raw(kavri_cwseg_handle_t *handle,
@@ -561,16 +684,16 @@ int32_t kavri_cwseg_seg_ucs2_to_utf8_raw(kavri_cwseg_handle_t *handle,
                                          uint64_t text_len, kavri_cwseg_rawword_t **pitems,
                                          uint64_t *pcount) {
   static constexpr call_site_t site{"kavri_cwseg_seg_ucs2_to_utf8_raw", 400, 0, 437};
-  return SegmentRaw<ucs2_text_t, utf8_words_t>(site, handle, options, text, text_len, pitems,
-                                               pcount);
+  return SegmentInOrder<ucs2_text_t, utf8_words_t>(site, handle, options, text, text_len, pitems,
+                                                   pcount);
 }
 
 int32_t kavri_cwseg_seg_utf8_raw(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t *options,
                                  const char *text, uint64_t text_len,
                                  kavri_cwseg_rawword_t **pitems, uint64_t *pcount) {
   static constexpr call_site_t site{"kavri_cwseg_seg_utf8_raw", 596, 0, 596};
-  return SegmentRaw<utf8_text_t, utf8_words_t>(site, handle, options, text, text_len, pitems,
-                                               pcount);
+  return SegmentInOrder<utf8_text_t, utf8_words_t>(site, handle, options, text, text_len, pitems,
+                                                   pcount);
 }
 
 int32_t kavri_cwseg_seg_utf8_2_ucs2_raw(kavri_cwseg_handle_t *handle,
@@ -578,8 +701,46 @@ int32_t kavri_cwseg_seg_utf8_2_ucs2_raw(kavri_cwseg_handle_t *handle,
                                         uint64_t text_len, kavri_cwseg_rawword_t **pitems,
                                         uint64_t *pcount) {
   static constexpr call_site_t site{"kavri_cwseg_seg_utf8_2_ucs2_raw", 757, 0, 757};
-  return SegmentRaw<utf8_text_t, ucs2_words_t>(site, handle, options, text, text_len, pitems,
-                                               pcount);
+  return SegmentInOrder<utf8_text_t, ucs2_words_t>(site, handle, options, text, text_len, pitems,
+                                                   pcount);
+}
+
+// Span calls: the raw calls' lines, under their own names.
+
+int32_t kavri_cwseg_seg_ucs2_spans(kavri_cwseg_handle_t *handle,
+                                   const kavri_cwseg_options_t *options, const uint16_t *text,
+                                   uint64_t text_len, kavri_cwseg_span_t **pitems,
+                                   uint64_t *pcount) {
+  static constexpr call_site_t site{"kavri_cwseg_seg_ucs2_spans", 215, 0, 252};
+  return SegmentInOrder<ucs2_text_t, ucs2_words_t>(site, handle, options, text, text_len, pitems,
+                                                   pcount);
+}
+
+int32_t kavri_cwseg_seg_ucs2_to_utf8_spans(kavri_cwseg_handle_t *handle,
+                                           const kavri_cwseg_options_t *options,
+                                           const uint16_t *text, uint64_t text_len,
+                                           kavri_cwseg_span_t **pitems, uint64_t *pcount) {
+  static constexpr call_site_t site{"kavri_cwseg_seg_ucs2_to_utf8_spans", 400, 0, 437};
+  return SegmentInOrder<ucs2_text_t, utf8_words_t>(site, handle, options, text, text_len, pitems,
+                                                   pcount);
+}
+
+int32_t kavri_cwseg_seg_utf8_spans(kavri_cwseg_handle_t *handle,
+                                   const kavri_cwseg_options_t *options, const char *text,
+                                   uint64_t text_len, kavri_cwseg_span_t **pitems,
+                                   uint64_t *pcount) {
+  static constexpr call_site_t site{"kavri_cwseg_seg_utf8_spans", 596, 0, 596};
+  return SegmentInOrder<utf8_text_t, utf8_words_t>(site, handle, options, text, text_len, pitems,
+                                                   pcount);
+}
+
+int32_t kavri_cwseg_seg_utf8_2_ucs2_spans(kavri_cwseg_handle_t *handle,
+                                          const kavri_cwseg_options_t *options, const char *text,
+                                          uint64_t text_len, kavri_cwseg_span_t **pitems,
+                                          uint64_t *pcount) {
+  static constexpr call_site_t site{"kavri_cwseg_seg_utf8_2_ucs2_spans", 757, 0, 757};
+  return SegmentInOrder<utf8_text_t, ucs2_words_t>(site, handle, options, text, text_len, pitems,
+                                                   pcount);
 }
 
 // Word-frequency calls.
@@ -625,11 +786,19 @@ int32_t kavri_cwseg_seg_utf8_2_ucs2(kavri_cwseg_handle_t *handle,
 // Release calls.
 
 int32_t kavri_cwseg_recycle_raw(kavri_cwseg_rawword_t **pitems, uint64_t count) {
-  return RecycleRaw<ucs2_words_t>(pitems, count);
+  return RecycleInOrder<ucs2_words_t>(pitems, count);
 }
 
 int32_t kavri_cwseg_recycle_utf8_raw(kavri_cwseg_rawword_t **pitems, uint64_t count) {
-  return RecycleRaw<utf8_words_t>(pitems, count);
+  return RecycleInOrder<utf8_words_t>(pitems, count);
+}
+
+int32_t kavri_cwseg_recycle_spans(kavri_cwseg_span_t **pitems, uint64_t count) {
+  return RecycleInOrder<ucs2_words_t>(pitems, count);
+}
+
+int32_t kavri_cwseg_recycle_utf8_spans(kavri_cwseg_span_t **pitems, uint64_t count) {
+  return RecycleInOrder<utf8_words_t>(pitems, count);
 }
 
 int32_t kavri_cwseg_recycle(kavri_cwseg_wordfreq_list_t **result) {

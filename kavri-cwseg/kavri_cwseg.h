@@ -289,6 +289,83 @@ KAVRI_CWSEG_API int32_t kavri_cwseg_seg_utf8_2_ucs2_raw(kavri_cwseg_handle_t *ha
                                                         uint64_t *pcount);
 
 /* ======================================================================== */
+/* Spans: every word in text order, and where it stands in the text         */
+/* ======================================================================== */
+
+/* One word occurrence and its place in the caller's text. */
+typedef struct kavri_cwseg_span_t {
+  void *word;      /* as in kavri_cwseg_rawword_t                            */
+  uint32_t length; /* as in kavri_cwseg_rawword_t                            */
+  uint32_t pos;    /* as in kavri_cwseg_rawword_t                            */
+  uint64_t start;  /* index of the first unit of the caller's text that the
+                      word is made of                                       */
+  uint64_t end;    /* one past the last such unit                           */
+} kavri_cwseg_span_t;
+
+/* The four span calls.  Each gives exactly the items of the raw call of the
+ * same encodings (same words, order, length and pos), with the same
+ * arguments, filters, failures and release rules, and adds where each word
+ * stands in the caller's text:
+ *   - Units are those of the text as passed: bytes for the UTF-8 calls,
+ *     16-bit units for the UCS-2 calls.  A byte-order mark counts, and a
+ *     byte-swapped UCS-2 text is indexed as the caller holds it.
+ *   - start < end <= text_len.  The span covers exactly the characters that
+ *     the word was made of, with the blanks and line breaks that joining
+ *     dropped between them, never those dropped before or after it: remove
+ *     those from text[start, end) and fold as friso folds (upper case to
+ *     lower, full width to half width), and the word remains.
+ *   - Starts do not decrease and spans do not overlap, except for the parts
+ *     of a latin word that friso's secondary split (friso.en_sseg = 1)
+ *     gives before the word itself: each part's span lies inside the word's.
+ *   - A kept line break, the word "\n", spans its line break: both units of
+ *     a CR LF.  A word of U+FFFD that a replacing converter context made
+ *     spans the ill-formed bytes or the lone surrogate that it replaced.
+ *   - No span reaches past a NUL, which ends the text.
+ *   - In ill-formed UTF-8 a span covers the bytes that friso took for the
+ *     word's characters, also a byte that it then left out of the word
+ *     (see "Bad input" above); friso may read such a byte again for the
+ *     next word, whose span then shares it.
+ *   - friso and the fast engine give the same spans for well-formed text
+ *     (all UCS-2 text is, once converted).  In ill-formed UTF-8 friso does
+ *     not tell where all of its words stand; the span calls then find them
+ *     by their text, and a word whose text stands twice may be placed at
+ *     the other place.
+ * Only words that friso invents (synonyms, with friso.add_syn = 1) stand
+ * where the word they belong to stands, as friso tells.
+ *
+ *   call                                 text in  words out  release with
+ *   kavri_cwseg_seg_ucs2_spans           UCS-2    UCS-2      kavri_cwseg_recycle_spans
+ *   kavri_cwseg_seg_ucs2_to_utf8_spans   UCS-2    UTF-8      kavri_cwseg_recycle_utf8_spans
+ *   kavri_cwseg_seg_utf8_spans           UTF-8    UTF-8      kavri_cwseg_recycle_utf8_spans
+ *   kavri_cwseg_seg_utf8_2_ucs2_spans    UTF-8    UCS-2      kavri_cwseg_recycle_spans
+ *
+ *   handle, options, text, text_len, pcount: as for the raw calls.
+ *   pitems: address of the caller's span pointer, which must hold NULL.
+ * Returns 0 and stores a new array of at least one item at *pitems and the
+ * number of items at *pcount; -1 as the raw call of the same encodings
+ * would, and then both variables are left as they were.  A span call costs
+ * a little more than its raw call (the places are mapped back); the raw
+ * calls pay nothing for it.  May run on several threads at once. */
+KAVRI_CWSEG_API int32_t kavri_cwseg_seg_ucs2_spans(kavri_cwseg_handle_t *handle,
+                                                   const kavri_cwseg_options_t *options,
+                                                   const uint16_t *text, uint64_t text_len,
+                                                   kavri_cwseg_span_t **pitems, uint64_t *pcount);
+KAVRI_CWSEG_API int32_t kavri_cwseg_seg_ucs2_to_utf8_spans(kavri_cwseg_handle_t *handle,
+                                                           const kavri_cwseg_options_t *options,
+                                                           const uint16_t *text, uint64_t text_len,
+                                                           kavri_cwseg_span_t **pitems,
+                                                           uint64_t *pcount);
+KAVRI_CWSEG_API int32_t kavri_cwseg_seg_utf8_spans(kavri_cwseg_handle_t *handle,
+                                                   const kavri_cwseg_options_t *options,
+                                                   const char *text, uint64_t text_len,
+                                                   kavri_cwseg_span_t **pitems, uint64_t *pcount);
+KAVRI_CWSEG_API int32_t kavri_cwseg_seg_utf8_2_ucs2_spans(kavri_cwseg_handle_t *handle,
+                                                          const kavri_cwseg_options_t *options,
+                                                          const char *text, uint64_t text_len,
+                                                          kavri_cwseg_span_t **pitems,
+                                                          uint64_t *pcount);
+
+/* ======================================================================== */
 /* Word frequencies: every distinct word once                               */
 /* ======================================================================== */
 
@@ -364,6 +441,15 @@ KAVRI_CWSEG_API int32_t kavri_cwseg_recycle_raw(kavri_cwseg_rawword_t **pitems, 
 KAVRI_CWSEG_API int32_t kavri_cwseg_recycle_utf8_raw(kavri_cwseg_rawword_t **pitems,
                                                      uint64_t count);
 
+/* Release a span result, as the raw release calls do: pitems is the address
+ * of the caller's span pointer, count the number of items that the call
+ * stored at *pcount.  kavri_cwseg_recycle_spans is for UCS-2 words,
+ * kavri_cwseg_recycle_utf8_spans for UTF-8 words.  Set *pitems to NULL; do
+ * nothing when pitems or *pitems is NULL.  Need no handle.  Return 0. */
+KAVRI_CWSEG_API int32_t kavri_cwseg_recycle_spans(kavri_cwseg_span_t **pitems, uint64_t count);
+KAVRI_CWSEG_API int32_t kavri_cwseg_recycle_utf8_spans(kavri_cwseg_span_t **pitems,
+                                                       uint64_t count);
+
 /* Release a word-frequency result: kavri_cwseg_recycle for UCS-2 words,
  * kavri_cwseg_recycle_utf8 for UTF-8 words.  Set *result to NULL; do nothing
  * when result or *result is NULL.  Return 0. */
@@ -391,6 +477,11 @@ KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_options_t, clr_alnum) == 8, "opti
 KAVRI_CWSEG_STATIC_ASSERT(sizeof(kavri_cwseg_rawword_t) == 16, "raw item layout");
 KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_rawword_t, length) == 8, "raw item layout");
 KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_rawword_t, pos) == 12, "raw item layout");
+KAVRI_CWSEG_STATIC_ASSERT(sizeof(kavri_cwseg_span_t) == 32, "span item layout");
+KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_span_t, length) == 8, "span item layout");
+KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_span_t, pos) == 12, "span item layout");
+KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_span_t, start) == 16, "span item layout");
+KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_span_t, end) == 24, "span item layout");
 KAVRI_CWSEG_STATIC_ASSERT(sizeof(kavri_cwseg_wordfreq_t) == 24, "frequency item layout");
 KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_wordfreq_t, length) == 8, "frequency item layout");
 KAVRI_CWSEG_STATIC_ASSERT(offsetof(kavri_cwseg_wordfreq_t, pos) == 12, "frequency item layout");

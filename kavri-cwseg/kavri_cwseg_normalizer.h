@@ -25,6 +25,12 @@
 
 enum class kavri_cwseg_char_class_t : uint8_t { none, line_break, blank, numeral, letter, dot };
 
+// Hears nothing of what joining drops: the recorder of the calls that need
+// only the joined text, compiled away.
+struct kavri_cwseg_no_drops_t {
+  void Dropped(size_t /*kept*/) noexcept {}
+};
+
 // Character classes per character type.
 template <class CharT>
 struct kavri_cwseg_char_traits_t;
@@ -92,11 +98,15 @@ class kavri_cwseg_normalizer_t {
 
   // Appends the kept characters of source[0, n) to `work`; n is at least 1.
   // Grows `work` by at most n characters (std::bad_alloc when it cannot).
-  static void Normalizing(const CharT *source, size_t n, std::vector<CharT> &work) {
+  // `drops` hears of every dropped character, in text order, as the number
+  // of characters kept before it (Dropped(kept)); it may throw std::bad_alloc.
+  template <class Drops = kavri_cwseg_no_drops_t>
+  static void Normalizing(const CharT *source, size_t n, std::vector<CharT> &work,
+                          Drops &&drops = Drops{}) {
     const size_t start = work.size();
     work.resize(start + n);
     CharT *const out = work.data() + start;
-    work.resize(start + NormalizeInto(source, n, out));
+    work.resize(start + NormalizeInto(source, n, out, drops));
   }
 
  private:
@@ -142,9 +152,11 @@ class kavri_cwseg_normalizer_t {
   // Decides interior characters one at a time and appends those that stay.
   // Every character that is not decided stays, so the last one kept before
   // source[i] is source[i - 1] unless that one was decided too.
+  template <class Drops>
   struct decider_t {
     size_t decided;    // the latest decided position (0: the first, kept)
     cls decided_prev;  // the class of the last character kept up to there
+    Drops &drops;
 
     void Decide(const CharT *source, size_t i, CharT *out, size_t &kept) noexcept {
       const cls cur = Classify(source[i]);
@@ -155,16 +167,18 @@ class kavri_cwseg_normalizer_t {
           (static_cast<uint8_t>(Classify(source[i - 1])) & static_cast<uint8_t>(~chained)));
       const bool keep = kKeeps.at[Index(cur, prev, Classify(source[i + 1]))];
       out[kept] = source[i];
+      if (!keep) drops.Dropped(kept);
       kept += keep;
       decided = i;
       decided_prev = keep ? cur : prev;
     }
   };
 
-  static size_t NormalizeInto(const CharT *source, size_t n, CharT *out) {
+  template <class Drops>
+  static size_t NormalizeInto(const CharT *source, size_t n, CharT *out, Drops &drops) {
     size_t kept = 0;
     out[kept++] = source[0];
-    decider_t decider{0, Classify(source[0])};
+    decider_t<Drops> decider{0, Classify(source[0]), drops};
     // The interior is [1, last).  A block without a character below 0x21 is
     // copied whole; in the others those characters are decided one by one
     // and the runs between them copied.  Each copy writes a whole block at

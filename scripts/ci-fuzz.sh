@@ -19,7 +19,7 @@
 #   FUZZ_TARGETS   targets to run, separated by spaces (default all)
 #
 # Time on 4 cores: about 1 minute to build, then FUZZ_SECONDS per target
-# (5 targets: about 6 minutes in all).
+# (6 targets: about 7 minutes in all).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
@@ -34,7 +34,7 @@ corpus="${FUZZ_CORPUS:-}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKAVRI_BUILD_FUZZ=ON -DKAVRI_BUILD_TESTS=OFF -DKAVRI_BUILD_BENCH=OFF -DKAVRI_BUILD_CLI=OFF \
   >/dev/null
-all_targets=(segment_fuzz engine_diff_fuzz lexicon_file_fuzz)
+all_targets=(segment_fuzz spans_fuzz engine_diff_fuzz lexicon_file_fuzz)
 [ -f "$root/fuzz/charconv_fuzz.cpp" ] && all_targets+=(charconv_fuzz charconv_chunk_fuzz)
 read -r -a targets <<<"${FUZZ_TARGETS:-${all_targets[*]}}"
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
@@ -46,7 +46,8 @@ fi
 generated="$build/generated-seeds"
 artifacts="$build/artifacts"
 rm -rf "$generated" "$artifacts"
-mkdir -p "$generated/segment" "$generated/charconv" "$generated/engine_diff" "$artifacts"
+mkdir -p "$generated/segment" "$generated/spans" "$generated/charconv" "$generated/engine_diff" \
+  "$artifacts"
 
 # byte N: the byte N (0 to 255) on standard output.
 byte() { printf "\\x$(printf %02x "$1")"; }
@@ -66,6 +67,9 @@ for file in "$build/text/zh-hans.utf8" "$build/text/zh-hant.utf8"; do
     printf '%s' "$line" | iconv -f UTF-8 -t UTF-16LE >"$utf16" 2>/dev/null || : >"$utf16"
     { byte $((3 + n % 2)); byte $((n * 37 % 128)); printf '%s' "$line"; } >"$generated/segment/utf8-$n"
     { byte $((n % 3)); byte $((n * 53 % 128)); cat "$utf16"; } >"$generated/segment/ucs2-$n"
+    # spans_fuzz: encoding and context, then options.
+    { byte $((n % 4 & 2)); byte $((n * 37 % 64)); printf '%s' "$line"; } >"$generated/spans/utf8-$n"
+    { byte $((n % 4 | 1)); byte $((n * 53 % 64)); cat "$utf16"; } >"$generated/spans/ucs2-$n"
     { byte $((n % 8 & 6)); printf '%s' "$line"; } >"$generated/charconv/utf8-$n"
     { byte $((n % 8 | 1)); cat "$utf16"; } >"$generated/charconv/unicode-$n"
     # engine_diff_fuzz, UTF-8 only: options, call, preparation, configuration.

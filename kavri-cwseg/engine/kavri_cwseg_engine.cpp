@@ -71,12 +71,18 @@ kavri_cwseg_token_t kavri_cwseg_make_token(kavri_cwseg_word_view_t text, uint8_t
 }
 
 void kavri_cwseg_store_word(kavri_cwseg_token_seq_t &sequence, kavri_cwseg_word_view_t text,
-                            uint8_t length, uint8_t pos, const kavri_cwseg_oom_lines_t &lines) {
-  sequence.push_back(kavri_cwseg_make_token(text, length, pos, lines));
+                            uint8_t length, uint8_t pos, kavri_cwseg_place_t place,
+                            const kavri_cwseg_oom_lines_t &lines) {
+  kavri_cwseg_token_t token = kavri_cwseg_make_token(text, length, pos, lines);
+  token.start = place.start;
+  token.extent = static_cast<uint8_t>(place.extent > 0xFFu ? 0xFFu : place.extent);
+  token.exact = place.exact;
+  sequence.push_back(token);
 }
 
 void kavri_cwseg_store_word(kavri_cwseg_freq_map_t &map, kavri_cwseg_word_view_t text,
-                            uint8_t length, uint8_t pos, const kavri_cwseg_oom_lines_t &lines) {
+                            uint8_t length, uint8_t pos, kavri_cwseg_place_t /*place*/,
+                            const kavri_cwseg_oom_lines_t &lines) {
   // A repeat only counts; the key stays the first occurrence's record.
   if (uint32_t *count = map.Find(text)) {
     ++*count;

@@ -31,10 +31,27 @@ class kavri_friso_init_t;
 // One kept word.  A plain value: copying copies the pointer, and destroying a
 // record never frees the word.  The word is `length` bytes of UTF-8 and a NUL,
 // in a heap block that `free` releases.
+//
+// `start` and `extent` say where the word stands in the engine's text: the
+// offset of its first byte and the number of bytes it was made of (no word
+// is made of more than 255).  `exact` when the engine knows them, as the
+// fast engine always does; otherwise they are friso's hints, which the span
+// calls check against the text (friso misplaces some words).  They keep the
+// record at 16 bytes.
 struct kavri_cwseg_token_t {
   char *word = nullptr;
+  uint32_t start = 0;
+  uint8_t extent = 0;
+  bool exact = false;
   uint8_t length = 0;
   uint8_t pos = 0;
+};
+
+// Where a word stands in the engine's text, as kavri_cwseg_token_t keeps it.
+struct kavri_cwseg_place_t {
+  uint32_t start = 0;
+  uint32_t extent = 0;  // kept to 8 bits in the record
+  bool exact = true;
 };
 
 // A word's text where friso left it: `size` bytes, none of them NUL, with
@@ -175,13 +192,15 @@ struct kavri_cwseg_oom_lines_t {
 kavri_cwseg_token_t kavri_cwseg_make_token(kavri_cwseg_word_view_t text, uint8_t length,
                                            uint8_t pos, const kavri_cwseg_oom_lines_t &lines);
 
-// Appends a kept word to a sequence, or counts it in a frequency map: a
-// repeat only counts, and only a first occurrence is copied.  Growth of the
-// container throws std::bad_alloc.
+// Appends a kept word, with its place, to a sequence, or counts it in a
+// frequency map, which keeps no place: a repeat only counts, and only a
+// first occurrence is copied.  Growth of the container throws std::bad_alloc.
 void kavri_cwseg_store_word(kavri_cwseg_token_seq_t &sequence, kavri_cwseg_word_view_t text,
-                            uint8_t length, uint8_t pos, const kavri_cwseg_oom_lines_t &lines);
+                            uint8_t length, uint8_t pos, kavri_cwseg_place_t place,
+                            const kavri_cwseg_oom_lines_t &lines);
 void kavri_cwseg_store_word(kavri_cwseg_freq_map_t &map, kavri_cwseg_word_view_t text,
-                            uint8_t length, uint8_t pos, const kavri_cwseg_oom_lines_t &lines);
+                            uint8_t length, uint8_t pos, kavri_cwseg_place_t place,
+                            const kavri_cwseg_oom_lines_t &lines);
 
 // ---------------------------------------------------------------------------
 // Algorithm interface

@@ -3,6 +3,7 @@
     import kavri_cwseg
     seg = kavri_cwseg.Segmenter()           # the installed configuration
     seg.cut("我们都是中国人")                 # ['我们', '都', '是', '中国人']
+    seg.tokenize("我们都是中国人")            # [('我们', 0, 2), ('都是', 2, 4), ...]
     seg.frequencies("讲座持续了两个小时。讲座很好。")  # {word: count}
     seg.cut_many(lines, jobs=0)             # on every core, without the GIL
     kavri_cwseg.cut(text)                   # through a default Segmenter
@@ -16,7 +17,7 @@ import threading
 
 from ._kavri_cwseg import Segmenter
 
-__all__ = ["Segmenter", "cut", "frequencies"]
+__all__ = ["Segmenter", "cut", "tokenize", "frequencies"]
 __version__ = "1.0.0"
 
 _default = None
@@ -36,6 +37,14 @@ def cut(text, *, drop_digits=False, drop_alpha=False, drop_alnum=False):
     configuration, made on first use."""
     return _default_segmenter().cut(text, drop_digits=drop_digits, drop_alpha=drop_alpha,
                                     drop_alnum=drop_alnum)
+
+
+def tokenize(text, *, drop_digits=False, drop_alpha=False, drop_alnum=False):
+    """Segmenter().tokenize(text, ...) with one Segmenter of the default
+    configuration, made on first use: every word as (word, start, end), so
+    that text[start:end] is where it stands."""
+    return _default_segmenter().tokenize(text, drop_digits=drop_digits, drop_alpha=drop_alpha,
+                                         drop_alnum=drop_alnum)
 
 
 def frequencies(text, *, drop_digits=False, drop_alpha=False, drop_alnum=False):

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "config_dirs.h"
-#include "processors.h"
 #include "engine.h"
+#include "processors.h"
 #include "segment.h"
 #include "user_dict.h"
 
@@ -110,6 +110,27 @@ class segmenter_t {
     return ListOf(words);
   }
 
+  py::list Tokenize(const py::object &text, bool drop_digits, bool drop_alpha,
+                    bool drop_alnum) const {
+    const py::bytes utf8 = Utf8Of(text, "tokenize() argument 'text'");
+    const kavri_cwseg_options_t options = Options(drop_digits, drop_alpha, drop_alnum);
+    spans_t spans;
+    {
+      const py::gil_scoped_release unlocked;
+      pycwseg::Tokenize(handle_.get(), options, View(utf8), spans);
+    }
+    code_points_t code_points(View(utf8));
+    py::list list(static_cast<size_t>(spans.size()));
+    size_t i = 0;
+    for (const kavri_cwseg_span_t &item : spans) {
+      const uint64_t start = code_points.IndexOf(item.start);
+      const uint64_t end = code_points.IndexOf(item.end);
+      py::tuple token = py::make_tuple(WordOf(item.word, item.length), start, end);
+      PyList_SET_ITEM(list.ptr(), i++, token.release().ptr());
+    }
+    return list;
+  }
+
   py::dict Frequencies(const py::object &text, bool drop_digits, bool drop_alpha,
                        bool drop_alnum) const {
     const py::bytes utf8 = Utf8Of(text, "frequencies() argument 'text'");
@@ -153,7 +174,8 @@ class segmenter_t {
     };
     {
       const py::gil_scoped_release unlocked;
-      const unsigned threads = jobs == 0 ? configkit::AvailableProcessors() : static_cast<unsigned>(jobs);
+      const unsigned threads =
+          jobs == 0 ? configkit::AvailableProcessors() : static_cast<unsigned>(jobs);
       pycwseg::CutMany(handle_.get(), options, views, threads, results, hand_on);
     }
     return lists;
@@ -258,6 +280,23 @@ constexpr char kCutDoc[] =
     "TypeError when text is not a str; UnicodeEncodeError when it holds a\n"
     "lone surrogate, which UTF-8 cannot carry.";
 
+constexpr char kTokenizeDoc[] =
+    "tokenize(text, *, drop_digits=False, drop_alpha=False, drop_alnum=False)"
+    " -> list[tuple[str, int, int]]\n"
+    "\n"
+    "The words of cut(), each as (word, start, end): text[start:end] is where\n"
+    "the word stands in text, in the str's own indices (code points), like\n"
+    "jieba's tokenize but a list.  The place covers the characters that the\n"
+    "word was made of, with the blanks and line breaks that the library\n"
+    "dropped between them (a word may run across a line break), never those\n"
+    "before or after it; a kept line break, the word '\\n', covers both\n"
+    "characters of '\\r\\n'.  The word itself is folded (lower case, half\n"
+    "width), so text[start:end] may differ from it.  Places follow one\n"
+    "another without overlapping, except that friso's secondary split\n"
+    "(friso.en_sseg = 1) gives the parts of a latin word, each inside the\n"
+    "word's place, before the word.  The text, the options and the errors are\n"
+    "those of cut().";
+
 constexpr char kFrequenciesDoc[] =
     "frequencies(text, *, drop_digits=False, drop_alpha=False, drop_alnum=False)"
     " -> dict[str, int]\n"
@@ -301,6 +340,9 @@ PYBIND11_MODULE(_kavri_cwseg, m) {
            py::kw_only(), py::arg("user_dict") = py::none())
       .def("cut", &segmenter_t::Cut, pycwseg::kCutDoc, py::arg("text"), py::kw_only(),
            py::arg("drop_digits") = false, py::arg("drop_alpha") = false,
+           py::arg("drop_alnum") = false)
+      .def("tokenize", &segmenter_t::Tokenize, pycwseg::kTokenizeDoc, py::arg("text"),
+           py::kw_only(), py::arg("drop_digits") = false, py::arg("drop_alpha") = false,
            py::arg("drop_alnum") = false)
       .def("frequencies", &segmenter_t::Frequencies, pycwseg::kFrequenciesDoc, py::arg("text"),
            py::kw_only(), py::arg("drop_digits") = false, py::arg("drop_alpha") = false,

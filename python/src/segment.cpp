@@ -46,6 +46,27 @@ raw_words_t Cut(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &optio
   return words;
 }
 
+spans_t::~spans_t() { kavri_cwseg_recycle_utf8_spans(&items_, count_); }
+
+void Tokenize(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
+              std::string_view text, spans_t &out) {
+  const std::string_view piece = PieceOf(text);
+  if (piece.empty()) return;
+  // As for Cut(): -1 only says that no word was kept, and leaves both alone.
+  kavri_cwseg_seg_utf8_spans(handle, &options, piece.data(), piece.size(), &out.items_,
+                             &out.count_);
+}
+
+uint64_t code_points_t::IndexOf(uint64_t offset) {
+  // A code point begins at every byte that is not 10xxxxxx.
+  const auto begins = [this](uint64_t at) {
+    return (static_cast<unsigned char>(text_[at]) & 0xC0) != 0x80;
+  };
+  for (; offset_ < offset; ++offset_) index_ += begins(offset_);
+  for (; offset_ > offset; --offset_) index_ -= begins(offset_ - 1);
+  return index_;
+}
+
 bool Frequencies(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
                  std::string_view text, frequencies_t &out) {
   out.reset();

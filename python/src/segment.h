@@ -37,6 +37,26 @@ class raw_words_t {
   uint64_t count_ = 0;
 };
 
+// Every word of one text in order with its place, as the library's span
+// call returned them; released with the library's own call.
+class spans_t {
+ public:
+  spans_t() = default;
+  spans_t(const spans_t &) = delete;
+  spans_t &operator=(const spans_t &) = delete;
+  ~spans_t();
+
+  const kavri_cwseg_span_t *begin() const { return items_; }
+  const kavri_cwseg_span_t *end() const { return items_ + count_; }
+  uint64_t size() const { return count_; }
+
+ private:
+  friend void Tokenize(kavri_cwseg_handle_t *, const kavri_cwseg_options_t &, std::string_view,
+                       spans_t &);
+  kavri_cwseg_span_t *items_ = nullptr;
+  uint64_t count_ = 0;
+};
+
 struct list_deleter_t {
   void operator()(kavri_cwseg_wordfreq_list_t *list) const { kavri_cwseg_recycle_utf8(&list); }
 };
@@ -53,6 +73,25 @@ std::string_view PieceOf(std::string_view text);
 // no word is kept, also for an empty piece, which the library refuses.
 raw_words_t Cut(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
                 std::string_view text);
+
+// Cut() with each word's place in `out`: byte offsets into `text`.  Empty
+// when Cut() is.
+void Tokenize(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
+              std::string_view text, spans_t &out);
+
+// Byte offsets of well-formed UTF-8 as indices of its code points.  Walks
+// from the offset asked last, either way: the library's places come in
+// order but for the parts of a latin word, which stand just before it.
+class code_points_t {
+ public:
+  explicit code_points_t(std::string_view text) : text_(text) {}
+  uint64_t IndexOf(uint64_t offset);
+
+ private:
+  std::string_view text_;
+  uint64_t offset_ = 0;
+  uint64_t index_ = 0;
+};
 
 // The frequencies of PieceOf(text) in `out`; `out` stays null for an empty
 // piece, which the library refuses.  False only when the library refused

@@ -1,5 +1,5 @@
 // Shared by the end-to-end tests of the exported calls: the table of the nine
-// segmentation calls, a runner that makes one call, copies what came back
+// segmentation calls and of the four span calls, a runner that makes one call, copies what came back
 // into plain values and releases it with the matching call, texts made of
 // the test text, a UTF-8/UTF-16 codec of the tests' own (so that expectations
 // never pass through the converter under test) and a fixture holding one
@@ -253,12 +253,14 @@ word_t WordOf(bool ucs2_out, const Item &item) {
   return w;
 }
 
+// A raw call on `text_len` units of the encoding the call takes.
 inline outcome_t SegmentRaw(call_t id, kavri_cwseg_handle_t *handle,
-                        const kavri_cwseg_options_t *options, const text_t &text) {
+                            const kavri_cwseg_options_t *options, const void *text,
+                            uint64_t text_len) {
   outcome_t out;
   kavri_cwseg_rawword_t *items = nullptr;
   uint64_t count = kUntouchedCount;
-  out.rc = CallRaw(id, handle, options, DataFor(id, text), LengthFor(id, text), &items, &count);
+  out.rc = CallRaw(id, handle, options, text, text_len, &items, &count);
   if (out.rc != 0) {
     out.untouched = items == nullptr && count == kUntouchedCount;
     return out;
@@ -266,6 +268,11 @@ inline outcome_t SegmentRaw(call_t id, kavri_cwseg_handle_t *handle,
   for (uint64_t i = 0; i < count; ++i) out.words.push_back(WordOf(InfoOf(id).ucs2_out, items[i]));
   out.released = RecycleRaw(id, &items, count) == 0 && items == nullptr;
   return out;
+}
+
+inline outcome_t SegmentRaw(call_t id, kavri_cwseg_handle_t *handle,
+                            const kavri_cwseg_options_t *options, const text_t &text) {
+  return SegmentRaw(id, handle, options, DataFor(id, text), LengthFor(id, text));
 }
 
 inline outcome_t SegmentFreq(call_t id, kavri_cwseg_handle_t *handle,
@@ -303,6 +310,100 @@ inline outcome_t EncodingFree(outcome_t o) {
     w.length = 0;
   }
   return o;
+}
+
+// ===========================================================================
+// The four span calls
+// ===========================================================================
+
+enum class span_call_t : size_t { ucs2, ucs2_to_utf8, utf8, utf8_2_ucs2 };
+
+struct span_call_info_t {
+  span_call_t id;
+  const char *name;
+  call_t raw;  // the raw call of the same encodings
+  bool ucs2_in;
+  bool ucs2_out;
+};
+
+inline constexpr span_call_info_t kSpanCalls[] = {
+    {span_call_t::ucs2, "kavri_cwseg_seg_ucs2_spans", call_t::ucs2_raw, true, true},
+    {span_call_t::ucs2_to_utf8, "kavri_cwseg_seg_ucs2_to_utf8_spans", call_t::ucs2_to_utf8_raw,
+     true, false},
+    {span_call_t::utf8, "kavri_cwseg_seg_utf8_spans", call_t::utf8_raw, false, false},
+    {span_call_t::utf8_2_ucs2, "kavri_cwseg_seg_utf8_2_ucs2_spans", call_t::utf8_2_ucs2_raw, false,
+     true},
+};
+
+inline const span_call_info_t &InfoOf(span_call_t id) {
+  return kSpanCalls[static_cast<size_t>(id)];
+}
+
+inline std::ostream &operator<<(std::ostream &os, span_call_t id) { return os << InfoOf(id).name; }
+
+// A span call with its arguments as given; `text` is read in the encoding
+// the call takes.
+inline int32_t CallSpans(span_call_t id, kavri_cwseg_handle_t *handle,
+                         const kavri_cwseg_options_t *options, const void *text, uint64_t text_len,
+                         kavri_cwseg_span_t **pitems, uint64_t *pcount) {
+  const auto *ucs2 = static_cast<const uint16_t *>(text);
+  const auto *utf8 = static_cast<const char *>(text);
+  switch (id) {
+    case span_call_t::ucs2:
+      return kavri_cwseg_seg_ucs2_spans(handle, options, ucs2, text_len, pitems, pcount);
+    case span_call_t::ucs2_to_utf8:
+      return kavri_cwseg_seg_ucs2_to_utf8_spans(handle, options, ucs2, text_len, pitems, pcount);
+    case span_call_t::utf8:
+      return kavri_cwseg_seg_utf8_spans(handle, options, utf8, text_len, pitems, pcount);
+    case span_call_t::utf8_2_ucs2:
+      return kavri_cwseg_seg_utf8_2_ucs2_spans(handle, options, utf8, text_len, pitems, pcount);
+  }
+  return -2;
+}
+
+inline int32_t RecycleSpans(span_call_t id, kavri_cwseg_span_t **pitems, uint64_t count) {
+  return InfoOf(id).ucs2_out ? kavri_cwseg_recycle_spans(pitems, count)
+                             : kavri_cwseg_recycle_utf8_spans(pitems, count);
+}
+
+// Where one word stands: [start, end) in the units of the caller's text.
+struct place_t {
+  uint64_t start = 0;
+  uint64_t end = 0;
+  bool operator==(const place_t &o) const { return start == o.start && end == o.end; }
+};
+
+// What a span call handed over: what its raw call would have (compared with
+// the raw call's outcome as it is), and each word's place.
+struct span_outcome_t {
+  outcome_t outcome;
+  std::vector<place_t> places;
+};
+
+// Makes one span call on `text` (`text_len` units of the encoding the call
+// takes), copies out its result and releases it.
+inline span_outcome_t SegmentSpans(span_call_t id, kavri_cwseg_handle_t *handle,
+                                   const kavri_cwseg_options_t *options, const void *text,
+                                   uint64_t text_len) {
+  span_outcome_t out;
+  kavri_cwseg_span_t *items = nullptr;
+  uint64_t count = kUntouchedCount;
+  out.outcome.rc = CallSpans(id, handle, options, text, text_len, &items, &count);
+  if (out.outcome.rc != 0) {
+    out.outcome.untouched = items == nullptr && count == kUntouchedCount;
+    return out;
+  }
+  for (uint64_t i = 0; i < count; ++i) {
+    out.outcome.words.push_back(WordOf(InfoOf(id).ucs2_out, items[i]));
+    out.places.push_back({items[i].start, items[i].end});
+  }
+  out.outcome.released = RecycleSpans(id, &items, count) == 0 && items == nullptr;
+  return out;
+}
+inline span_outcome_t SegmentSpans(span_call_t id, kavri_cwseg_handle_t *handle,
+                                   const kavri_cwseg_options_t *options, const text_t &text) {
+  return InfoOf(id).ucs2_in ? SegmentSpans(id, handle, options, text.ucs2.data(), text.ucs2.size())
+                            : SegmentSpans(id, handle, options, text.utf8.data(), text.utf8.size());
 }
 
 // ===========================================================================

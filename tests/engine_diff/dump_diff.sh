@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Dumps the nine segmentation calls over the same files with a configuration
-# that selects the friso engine and one that selects the fast engine (each in
-# a process of its own: a process holds one engine), and passes when both
-# dumps were written and are the same bytes.
+# Dumps the nine segmentation calls and the four span calls over the same
+# files with a configuration that selects the friso engine and one that
+# selects the fast engine (each in a process of its own: a process holds one
+# engine), and passes when both dumps were written and are the same bytes.
 #
 #   dump_diff.sh WORK_DIR SEGMENT_DUMP [--full] [--check-engines] FRISO_CONF_DIR
 #                FAST_CONF_DIR FILE...

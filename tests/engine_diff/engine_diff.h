@@ -6,7 +6,9 @@
 // Compared exactly: NULL or not, the number of records, and for every
 // record in order its word's bytes up to and including byte `length` (friso
 // counts the padding NULs after a cut-off sequence in `length`, and the word
-// block holds them), its length and pos, and for a frequency map its count.
+// block holds them), its length and pos, for a sequence the word's place in
+// the engine text as the span calls find it (see PlacesCompared), and for a
+// frequency map its count.
 #ifndef KAVRI_ENGINE_DIFF_H
 #define KAVRI_ENGINE_DIFF_H
 
@@ -23,6 +25,7 @@
 #include "engine/friso/kavri_cwseg_friso.h"
 #include "kavri_cscvt.h"
 #include "kavri_cwseg_normalizer.h"
+#include "kavri_cwseg_spans.h"
 #include "kavri_cwseg_surrogates.h"
 
 namespace kavri_engine_diff {
@@ -153,10 +156,12 @@ struct record_t {
   std::string bytes;  // the word's bytes 0..length, its NUL included
   unsigned length = 0;
   unsigned pos = 0;
-  uint32_t count = 0;  // frequency maps only
+  uint32_t count = 0;                     // frequency maps only
+  kavri_cwseg_engine_span_t place{0, 0};  // sequences only
 
   bool operator==(const record_t &o) const {
-    return bytes == o.bytes && length == o.length && pos == o.pos && count == o.count;
+    return bytes == o.bytes && length == o.length && pos == o.pos && count == o.count &&
+           place.start == o.place.start && place.end == o.place.end;
   }
 };
 
@@ -170,6 +175,38 @@ inline record_t RecordOf(const kavri_cwseg_token_t &token, uint32_t count) {
 }
 
 // Runs `call` of `algorithm` and copies its result out, freeing every word.
+// Whether `size` bytes are well-formed UTF-8.
+inline bool IsWellFormedUtf8(const char *text, size_t size) {
+  const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+  for (size_t i = 0; i < size;) {
+    const unsigned c = s[i];
+    size_t n = c < 0x80                 ? 1
+               : c >= 0xC2 && c <= 0xDF ? 2
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xF0 && c <= 0xF4 ? 4
+                                        : 0;
+    if (n == 0 || n > size - i) return false;
+    for (size_t k = 1; k < n; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    }
+    const unsigned c1 = n > 1 ? s[i + 1] : 0x80;
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) ||
+        (c == 0xF4 && c1 > 0x8F)) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+// Whether the places of both engines are compared: for well-formed text.
+// friso reads ill-formed UTF-8 as it likes (a byte twice, a byte lost) and
+// does not tell where all of its words stand; the span calls find those by
+// their text, where the fast engine knows them.
+inline bool PlacesCompared(const engine_text_t &text) {
+  return IsWellFormedUtf8(text.Text(), strnlen(text.Text(), text.Length()));
+}
+
 inline result_t Run(const kavri_cwseg_algimpl_interface_t &algorithm, call_t call,
                     const kavri_friso_init_t &friso_init, const kavri_cwseg_options_t *options,
                     const engine_text_t &text) {
@@ -181,8 +218,12 @@ inline result_t Run(const kavri_cwseg_algimpl_interface_t &algorithm, call_t cal
             : algorithm.RawSegment(&friso_init, options, text.Text(), text.Length());
     if (!sequence) return result;
     result.null = false;
-    for (const kavri_cwseg_token_t &token : *sequence) {
+    std::vector<kavri_cwseg_engine_span_t> places;
+    kavri_cwseg_resolve_places(text.Text(), strnlen(text.Text(), text.Length()), *sequence, places);
+    for (size_t i = 0; i < sequence->size(); ++i) {
+      const kavri_cwseg_token_t &token = (*sequence)[i];
       result.records.push_back(RecordOf(token, 0));
+      if (PlacesCompared(text)) result.records.back().place = places[i];
       std::free(token.word);
     }
     return result;
@@ -222,7 +263,8 @@ inline std::string Escaped(const std::string &bytes) {
 
 inline std::string Describe(const record_t &r) {
   return "\"" + Escaped(r.bytes) + "\" length=" + std::to_string(r.length) +
-         " pos=" + std::to_string(r.pos) + " count=" + std::to_string(r.count);
+         " pos=" + std::to_string(r.pos) + " count=" + std::to_string(r.count) + " place=[" +
+         std::to_string(r.place.start) + ", " + std::to_string(r.place.end) + ")";
 }
 
 // Empty when the results are the same, else their first difference.

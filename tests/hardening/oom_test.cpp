@@ -110,6 +110,17 @@ call_t Utf8Raw(std::string text) {
   };
 }
 
+call_t Utf8Spans(std::string text) {
+  return [text] {
+    kavri_cwseg_span_t *items = nullptr;
+    uint64_t count = 0;
+    if (kavri_cwseg_seg_utf8_spans(g_handle, nullptr, text.data(), text.size(), &items, &count) ==
+        0) {
+      kavri_cwseg_recycle_utf8_spans(&items, count);
+    }
+  };
+}
+
 call_t Utf8Freq(std::string text) {
   return [text] {
     kavri_cwseg_wordfreq_list_t *list = nullptr;
@@ -186,6 +197,10 @@ std::vector<row_t> Rows() {
       {"seg_utf8_raw_item_array", Utf8Raw(kThreeWords), alloc_fn_t::malloc_fn,
        3 * sizeof(kavri_cwseg_rawword_t), pick_t::last,
        "out of memory in <kavri-cwseg\\kavri_cwseg:kavri_cwseg_seg_utf8_raw:596>\n"},
+      // A span call reports as its raw call does, under its own name.
+      {"seg_utf8_spans_item_array", Utf8Spans(kThreeWords), alloc_fn_t::malloc_fn,
+       3 * sizeof(kavri_cwseg_span_t), pick_t::last,
+       "out of memory in <kavri-cwseg\\kavri_cwseg:kavri_cwseg_seg_utf8_spans:596>\n"},
       {"seg_utf8_record", Utf8Freq(kTwoWords), alloc_fn_t::calloc_fn,
        sizeof(kavri_cwseg_wordfreq_list_t), pick_t::last,
        "out of memory in <kavri-cwseg\\kavri_cwseg:kavri_cwseg_seg_utf8:508>\n"},

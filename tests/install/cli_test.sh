@@ -105,6 +105,7 @@ printf '\xff\xfe\xca\x4e\x00\xd8\x29\x59' >bad16.txt # 今, a lone high surrogat
 printf '\xff\xfe\x00\xd8\x20\x00\x00\xdc' >apart16.txt # lone D800, a blank, lone DC00
 printf '\xff\xfeA' >odd16.txt
 printf '今天\r\n\r\n上午\r\n' >crlf.txt
+printf '2024\r\n2025\r\n' >crlf-digits.txt
 printf 'abc123' >alnum.txt
 printf 'A\x00b\x00' >alpha16.txt # Ab
 printf 'say "hi" \\ back\x01slash' >escapes.txt
@@ -502,6 +503,55 @@ while IFS=$'\t' read -r form text whole; do
     echo "ok - traditional $form line $line"
   fi
 done <"$traditional"
+
+# --raw --offsets: every word's bytes cut from the file as read, decoded in
+# the file's encoding, hold the word once the blanks and line breaks are
+# taken out and folded as friso folds; the offsets count from the start of
+# the file, mark included, also with --lines.
+offsets_hold_words() { # ENCODING FILE TSV
+  python3 - "$@" <<'EOF_PY'
+import sys, unicodedata
+encoding, path, tsv = sys.argv[1:]
+data = open(path, "rb").read()
+rows = open(tsv, encoding="utf-8").read().splitlines()
+cols = rows[0].split("\t")
+assert cols[-4:] == ["word", "pos", "start", "end"], cols
+end = 0
+for row in rows[1:]:
+    cells = row.split("\t")
+    word, start, stop = cells[-4], int(cells[-2]), int(cells[-1])
+    word = word.replace("\\n", "\n").replace("\\t", "\t")
+    assert end <= start < stop <= len(data), row
+    piece = data[start:stop].decode(encoding)
+    kept = "".join(c for c in piece if c not in " \t\v\f\r\n") or piece[-1]
+    fold = lambda t: unicodedata.normalize("NFKC", t).lower()
+    assert fold(kept) == fold(word), (row, piece)
+    end = stop
+EOF_PY
+}
+for spec in "utf-8 sample.txt" "utf-8 utf8-bom.txt" "utf-16-le le.txt" "utf-16-be be.txt" \
+  "gb18030 gb.txt --from gb18030" "big5 big5.txt --from big5" "utf-8 crlf.txt" \
+  "utf-8 crlf-digits.txt"; do
+  read -r encoding file from <<<"$spec"
+  for lines in "" --lines; do
+    # shellcheck disable=SC2086 # an empty option is none
+    run --raw --offsets -F tsv $lines $from "$file"
+    check "--offsets $lines of $file: the words where they stand" \
+      eval "[ $status -eq 0 ] && offsets_hold_words $encoding $file out.txt"
+  done
+done
+run --raw --offsets -F tsv crlf-digits.txt
+check "--offsets: a kept line break holds both bytes of CR LF" grep -qxF "$(printf '\\n\t0\t4\t6')" out.txt
+run --raw --offsets -F jsonl --lines crlf.txt
+check "--offsets in jsonl: start and end members" grep -qF '{"word": "上午", "pos": 0, "start": 10, "end": 16}' out.txt
+run --offsets -F tsv sample.txt
+check "--offsets without --raw: a usage error that says why" \
+  eval "[ $status -eq 2 ] && grep -qF \"'--offsets' places every word where it stands: it goes with '--raw'\" err.txt"
+for format in text words; do
+  run --raw --offsets -F "$format" sample.txt
+  check "--offsets with -F $format: a usage error that says why" \
+    eval "[ $status -eq 2 ] && grep -qF 'needs a format with a column or member for them: tsv, json or jsonl' err.txt"
+done
 
 # --make-config: a directory that a host loads, written whole or not at all.
 leftovers() { compgen -G '.made*' >/dev/null || compgen -G '.other*' >/dev/null; }

@@ -1,4 +1,4 @@
-# The shared library's dynamic interface: it defines exactly the 17 exported
+# The shared library's dynamic interface: it defines exactly the 24 exported
 # functions of kavri_cwseg.h, as functions, the header declares exactly those,
 # and its SONAME carries the major version.
 #   cmake -DLIB=<path of the .so> -DHEADER=<kavri_cwseg.h> -DNM=<nm> -DREADELF=<readelf>
@@ -16,18 +16,24 @@ set(expected
   kavri_cwseg_init
   kavri_cwseg_recycle
   kavri_cwseg_recycle_raw
+  kavri_cwseg_recycle_spans
   kavri_cwseg_recycle_utf8
   kavri_cwseg_recycle_utf8_raw
+  kavri_cwseg_recycle_utf8_spans
   kavri_cwseg_reload
   kavri_cwseg_seg
   kavri_cwseg_seg_ucs2
   kavri_cwseg_seg_ucs2_raw
+  kavri_cwseg_seg_ucs2_spans
   kavri_cwseg_seg_ucs2_to_utf8
   kavri_cwseg_seg_ucs2_to_utf8_raw
+  kavri_cwseg_seg_ucs2_to_utf8_spans
   kavri_cwseg_seg_utf8
   kavri_cwseg_seg_utf8_2_ucs2
   kavri_cwseg_seg_utf8_2_ucs2_raw
-  kavri_cwseg_seg_utf8_raw)
+  kavri_cwseg_seg_utf8_2_ucs2_spans
+  kavri_cwseg_seg_utf8_raw
+  kavri_cwseg_seg_utf8_spans)
 list(SORT expected)
 set(failures 0)
 

@@ -110,6 +110,7 @@ def test_what_a_text_gives(seg, text, words):
 def test_module_functions_use_a_default_segmenter(seg):
     text = "今天上午，市图书馆举办了一场讲座。"
     assert kavri_cwseg.cut(text) == seg.cut(text)
+    assert kavri_cwseg.tokenize(text, drop_digits=True) == seg.tokenize(text)
     assert kavri_cwseg.frequencies(text, drop_digits=True) == seg.frequencies(text)
     assert kavri_cwseg.cut("共120名", drop_digits=True) == seg.cut("共120名", drop_digits=True)
 
@@ -136,7 +137,7 @@ def test_segmenter_tells_its_configuration(seg, tmp_path):
 
 
 def test_docstrings_and_stubs_are_there():
-    for name in ("cut", "frequencies", "cut_many"):
+    for name in ("cut", "tokenize", "frequencies", "cut_many"):
         doc = getattr(kavri_cwseg.Segmenter, name).__doc__
         assert doc.startswith(name + "("), doc
     assert "one engine" in kavri_cwseg.Segmenter.__doc__ or "once per process" in \
@@ -144,3 +145,40 @@ def test_docstrings_and_stubs_are_there():
     package = os.path.dirname(kavri_cwseg.__file__)
     for stub in ("__init__.pyi", "dask.pyi", "py.typed"):
         assert os.path.isfile(os.path.join(package, stub)), stub
+
+
+def _folded(text):
+    """friso's folding of Latin letters and digits: half width, lower case."""
+    return "".join(chr(ord(c) - 0xFEE0) if "\uff10" <= c <= "\uff5a" else c for c in text).lower()
+
+
+@pytest.mark.parametrize("text, tokens", [
+    ("我们都是中国人", [("我们", 0, 2), ("都是", 2, 4), ("中国人", 4, 7)]),
+    ("中华人\n民共和国", [("中华", 0, 2), ("人民共和国", 2, 8)]),  # across a dropped line break
+    ("1\r\n2", [("1", 0, 1), ("\n", 1, 3), ("2", 3, 4)]),       # a kept "\n" covers CR LF
+    ("Hello World", [("hello", 0, 5), ("world", 6, 11)]),
+    ("Ｈｅｌｌｏ World", [("helloworld", 0, 11)]),  # the blank after full width is dropped
+    ("😀中国", [("😀", 0, 1), ("中国", 1, 3)]),                   # code points, not UTF-16 units
+    ("中国人\n", [("中国人", 0, 3)]),
+    ("   ", []),
+    ("中国\0人民", [("中国", 0, 2)]),
+])
+def test_tokenize_places_each_word_in_the_str(seg, text, tokens):
+    assert seg.tokenize(text) == tokens
+    assert [word for word, _, _ in tokens] == seg.cut(text)
+
+
+def test_tokenize_gives_the_words_of_cut_where_they_stand(seg, text_files):
+    for path in text_files:
+        with open(path, encoding="utf-8", newline="") as f:
+            text = f.read()
+        for options in ({}, {"drop_digits": True, "drop_alnum": True}):
+            tokens = seg.tokenize(text, **options)
+            assert [word for word, _, _ in tokens] == seg.cut(text, **options)
+            end = 0
+            for word, start, stop in tokens:
+                assert end <= start < stop <= len(text), (word, start, stop)
+                # What the library dropped inside a word are blanks and line breaks.
+                kept = "".join(c for c in text[start:stop] if c not in " \t\v\f\r\n")
+                assert _folded(kept) == _folded(word) or word == "\n", (word, text[start:stop])
+                end = stop

@@ -11,6 +11,7 @@
  *   12 kavri_cwseg_seg_utf8_raw 16 kavri_cscvt_unicode_to_utf8 of a word
  *   13 the number of words     17 the frequencies
  *   18 kavri_cwseg_reload of the same folder, then the raw call again
+ *   19 kavri_cwseg_seg_utf8_spans, its words or their places
  * CONF_DIR is the package's "<folder>/share/kavri-cwseg/". */
 #include <kavri_cscvt.h>
 #include <kavri_cwseg.h>
@@ -60,6 +61,28 @@ static unsigned RawWords(kavri_cwseg_handle_t *handle, const kavri_cwseg_options
   return status;
 }
 
+/* The span call: the raw call's words, each where it stands (every word of
+ * kText is one or more three-byte characters, one after the other). */
+static unsigned Spans(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t *options) {
+  kavri_cwseg_span_t *spans = NULL;
+  uint64_t count = 0;
+  if (kavri_cwseg_seg_utf8_spans(handle, options, kText, sizeof kText - 1, &spans, &count) != 0) {
+    return 19;
+  }
+  unsigned status = count == kWordCount ? 0 : 19;
+  uint64_t at = 0;
+  for (uint64_t i = 0; i < count && status == 0; ++i) {
+    const uint64_t length = spans[i].length;
+    if (!SameWord(spans[i].word, length, kWords[i]) || spans[i].start != at ||
+        spans[i].end != at + length) {
+      status = 19;
+    }
+    at += length;
+  }
+  kavri_cwseg_recycle_utf8_spans(&spans, count);
+  return status;
+}
+
 /* The frequencies as UCS-2 words, each converted back through kavri-charconv. */
 static unsigned Frequencies(kavri_cwseg_handle_t *handle, void *ctx,
                             const kavri_cwseg_options_t *options) {
@@ -93,6 +116,7 @@ static unsigned Run(void) {
   if (kavri_cscvt_create(0, &ctx) != 0) return 10;
   unsigned status = kavri_cwseg_init(CONF_DIR, ctx, &handle) == 0 ? 0 : 11;
   if (status == 0) status = RawWords(handle, &options);
+  if (status == 0) status = Spans(handle, &options);
   if (status == 0) status = Frequencies(handle, ctx, &options);
   if (status == 0 && kavri_cwseg_reload(handle, CONF_DIR) != 0) status = 18;
   if (status == 0) status = RawWords(handle, &options);

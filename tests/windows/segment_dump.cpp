@@ -1,7 +1,8 @@
-// segment_dump: a canonical dump of all nine segmentation calls over UTF-8
-// files, for comparing builds byte for byte (the Windows package under Wine
-// with the Linux build of the same sources) and engines (a configuration that
-// selects friso with one that selects the fast engine).
+// segment_dump: a canonical dump of all nine segmentation calls and the four
+// span calls over UTF-8 files, for comparing builds byte for byte (the
+// Windows package under Wine with the Linux build of the same sources) and
+// engines (a configuration that selects friso with one that selects the fast
+// engine).
 //
 //   segment_dump [--full] [--engine NAME] CONF_DIR OUT FILE...
 //
@@ -13,7 +14,8 @@
 // UCS-2 words come out both as their units and as UTF-8.  For each piece and
 // call the dump holds the return code and what the host got: every word with
 // its length, its part-of-speech byte and (frequencies) its count, whether a
-// terminator follows it, and the record's count, maximum and sum.
+// terminator follows it, and the record's count, maximum and sum; for a
+// span call, each word's place after the words.
 //
 // --engine fails the run unless kavri_cwseg_engine_name names NAME.
 //
@@ -179,6 +181,15 @@ int main(int argc, char **argv) {
             if (full) dump += std::string(" ") + context.name;
             AppendOutcome(Segment(call.id, context.handle, set->options, text), call.ucs2_out,
                           dump);
+          }
+          for (const span_call_info_t &call : kSpanCalls) {
+            dump += "piece " + std::to_string(p) + " options=" + set->name + " " + call.name;
+            if (full) dump += std::string(" ") + context.name;
+            const span_outcome_t spans = SegmentSpans(call.id, context.handle, set->options, text);
+            AppendOutcome(spans.outcome, call.ucs2_out, dump);
+            for (const place_t &place : spans.places) {
+              dump += "  @" + std::to_string(place.start) + "-" + std::to_string(place.end) + "\n";
+            }
           }
         }
       }

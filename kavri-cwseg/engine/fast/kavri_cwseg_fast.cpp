@@ -33,11 +33,12 @@ class store_sink_t final : public kavri_fast::sink_t {
                const kavri_cwseg_oom_lines_t &lines)
       : container_(container), options_(options), lines_(lines) {}
 
-  void Word(const unsigned char *text, size_t size, uint8_t length) override {
+  void Word(const unsigned char *text, size_t size, uint8_t length, uint32_t start,
+            uint32_t extent) override {
     const kavri_cwseg_word_view_t word{reinterpret_cast<const char *>(text), size};
     if (kavri_cwseg_options_drop(options_, word)) return;
     try {
-      kavri_cwseg_store_word(container_, word, length, 0, lines_);
+      kavri_cwseg_store_word(container_, word, length, 0, {start, extent}, lines_);
     } catch (const std::bad_alloc &) {
       ReportOutOfMemory(lines_.unit, lines_.function, lines_.container);
     }

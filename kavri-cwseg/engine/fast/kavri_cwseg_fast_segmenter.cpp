@@ -10,6 +10,7 @@
 // hash of every prefix) and nothing is allocated.
 #include "kavri_cwseg_fast_segmenter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kavri_fast {
@@ -224,17 +225,23 @@ class segmenter_t {
   bool IsStopword(const unsigned char *text, size_t size) const noexcept {
     return c_.stopwords.FindEntry(text, size) != nullptr;
   }
-  void Emit(const unsigned char *text, size_t size, uint8_t length) {
-    sink_.Word(text, size < length ? size : length, length);
+  void Emit(const unsigned char *text, size_t size, uint8_t length, uint32_t start, uint32_t end) {
+    sink_.Word(text, size < length ? size : length, length, start, end - start);
   }
-  void Emit(const word_t &word) { Emit(word.text, word.size, word.length); }
+  void Emit(const word_t &word, uint32_t start, uint32_t end) {
+    Emit(word.text, word.size, word.length, start, end);
+  }
+  // The character read last, at idx_, is the word.
+  void EmitRead(const unsigned char *text, size_t size) {
+    Emit(text, size, static_cast<uint8_t>(bytes_), idx_ - bytes_, idx_);
+  }
 
   const entry_t *NextComplexCjk();
   const entry_t *NextSimpleCjk();
   void Match(uint32_t start, uint32_t node, uint32_t at, const entry_t **found, unsigned &count);
   uint32_t Probe(uint32_t start, uint32_t &at);
   void NextLatin(latin_t &out, unsigned char *sb);
-  void SecondarySplit(const word_t &word);
+  void SecondarySplit(const word_t &word, uint32_t start);
 
   void CjkToken();
   void LatinToken();
@@ -631,15 +638,38 @@ void segmenter_t::NextLatin(latin_t &out, unsigned char *sb) {
 }
 
 // friso's en_second_seg: the runs of one byte class within a latin word,
-// each of at least st_minl bytes and not a dropped stopword.
-void segmenter_t::SecondarySplit(const word_t &word) {
+// each of at least st_minl bytes and not a dropped stopword.  The word
+// stands at `start`.
+void segmenter_t::SecondarySplit(const word_t &word, uint32_t start) {
   const unsigned char *str = word.text;
   const size_t end = word.length;
   latin_class_t type = LatinClass(str[0]);
   size_t run_start = 0, run_size = 1;
+  // The text's bytes that gave the word's bytes [from, to): a folded
+  // character gave one byte, a character kept as it stands its own bytes
+  // one for one (an ill-formed one may fall in two runs).
+  auto text_of = [&](size_t from, size_t to, uint32_t &text_from, uint32_t &text_to) {
+    size_t at = 0;
+    uint32_t p = start;
+    text_from = text_to = start;
+    while (at < to && p < length_) {
+      const unsigned n = std::min<unsigned>(LeadBytes(text_[p]), length_ - p);
+      uint32_t u = CharValue(n, text_[p], n > 1 ? text_[p + 1] : 0, n > 2 ? text_[p + 2] : 0);
+      const bool full_width = IsFullWidthAlnum(u);
+      if (full_width) u -= 65248;
+      const bool folded = full_width || IsUpper(u);
+      const size_t bytes = folded ? 1 : n;
+      if (from >= at && from < at + bytes) text_from = folded ? p : p + (from - at);
+      if (to > at && to <= at + bytes) text_to = folded ? p + n : p + (to - at);
+      at += bytes;
+      p += n;
+    }
+  };
   auto flush = [&]() {
     if (run_size >= s_.st_minl && !(s_.clr_stw && IsStopword(str + run_start, run_size))) {
-      Emit(str + run_start, run_size, static_cast<uint8_t>(run_size));
+      uint32_t from = 0, to = 0;
+      text_of(run_start, run_start + run_size, from, to);
+      Emit(str + run_start, run_size, static_cast<uint8_t>(run_size), from, to);
     }
   };
   for (size_t j = 1; j < end; ++j) {
@@ -663,13 +693,15 @@ void segmenter_t::SecondarySplit(const word_t &word) {
 // A Chinese character starts the token.
 void segmenter_t::CjkToken() {
   if (c_.cjk_words.FindEntry(buf_, buf_size_) == nullptr) {
-    Emit(buf_, buf_size_, static_cast<uint8_t>(bytes_));
+    EmitRead(buf_, buf_size_);
     return;
   }
   const uint32_t start = idx_ - bytes_;
   const entry_t *lex = s_.simple_mode ? NextSimpleCjk() : NextComplexCjk();
   if (lex == nullptr) return;
   word_t word{text_ + start, lex->length, lex->length};
+  uint32_t word_end = idx_;
+  const uint32_t latin_start = idx_;
 
   // A letter or digit right after it: a Chinese-English word of the lexicon,
   // or the latin word as the next token.
@@ -701,14 +733,15 @@ void segmenter_t::CjkToken() {
       word.text = c_.cem_words.Key(*cem);
       word.size = cem->size;
       word.length = cem->length;
+      word_end = idx_;
     } else {
       have_latin = true;
     }
   }
-  Emit(word);
+  Emit(word, start, word_end);
   if (have_latin) {
-    if (s_.en_sseg && latin.secondary) SecondarySplit(latin.word);
-    Emit(latin.word);
+    if (s_.en_sseg && latin.secondary) SecondarySplit(latin.word, latin_start);
+    Emit(latin.word, latin_start, idx_);
   }
 }
 
@@ -716,14 +749,15 @@ void segmenter_t::CjkToken() {
 void segmenter_t::LatinToken() {
   latin_t latin;
   unsigned char sb[kLatinCapacity];
+  const uint32_t start = idx_ - bytes_;
   NextLatin(latin, sb);
   const bool split = s_.en_sseg && latin.secondary;
   if (s_.clr_stw && IsStopword(latin.word.text, latin.word.size)) {
-    if (split) SecondarySplit(latin.word);
+    if (split) SecondarySplit(latin.word, start);
     return;
   }
-  if (split) SecondarySplit(latin.word);
-  Emit(latin.word);
+  if (split) SecondarySplit(latin.word, start);
+  Emit(latin.word, start, idx_);
 }
 
 void segmenter_t::Run() {
@@ -735,15 +769,15 @@ void segmenter_t::Run() {
     } else if (IsHalfWidth(unicode_) || IsFullWidthAlnum(unicode_)) {
       if (IsEnPunctuation(unicode_)) {
         if (s_.clr_stw && IsStopword(buf_, buf_size_)) continue;
-        Emit(buf_, 1, static_cast<uint8_t>(bytes_));
+        EmitRead(buf_, 1);
       } else {
         LatinToken();
       }
     } else if (IsCnPunctuation(unicode_)) {
       if (s_.clr_stw && IsStopword(buf_, buf_size_)) continue;
-      Emit(buf_, buf_size_, static_cast<uint8_t>(bytes_));
+      EmitRead(buf_, buf_size_);
     } else if (s_.keep_urec) {
-      Emit(buf_, buf_size_, static_cast<uint8_t>(bytes_));
+      EmitRead(buf_, buf_size_);
     }
   }
 }

@@ -39,11 +39,13 @@ struct compiled_t {
   trie_t enpun_words;  // __LEX_ENPUN_WORDS__
 };
 
-// Receives each word in text order, as friso's token holds it: its text
-// (the bytes before the token's NUL) and friso's length byte.
+// Receives each word in friso's order, as friso's token holds it: its text
+// (the bytes before the token's NUL) and friso's length byte, with the bytes
+// of the text it was made of, [start, start + extent).
 class sink_t {
  public:
-  virtual void Word(const unsigned char *text, size_t size, uint8_t length) = 0;
+  virtual void Word(const unsigned char *text, size_t size, uint8_t length, uint32_t start,
+                    uint32_t extent) = 0;
 
  protected:
   ~sink_t() = default;

@@ -92,6 +92,28 @@ friso_task_ptr NewTask(const oom_lines_t &lines) {
   return friso_task_ptr(task);
 }
 
+// Where friso's current token stands, as far as friso tells.  A token that
+// friso read from the text just now, leaving nothing for later, ends where
+// the task stands: that is exact (the token's own offset is copied from a
+// lexicon entry that every task shares).  Its real length is the token's
+// for a word; a punctuation mark or an unknown character is its own bytes
+// (friso leaves the real length of the token before for some of them).
+// Otherwise the token's offset and real length, which friso gets wrong for
+// some words: the span calls check the place against the text and look for
+// the word where it fails.
+kavri_cwseg_place_t PlaceHint(const friso_task_entry &task, bool was_pooled) {
+  const friso_token_entry &token = *task.token;
+  // A mixed word of the lexicon has the lexicon's real length, not the
+  // text's (a letter written in full width is three bytes).
+  const bool mixed = token.type == __LEX_ECM_WORDS__ || token.type == __LEX_CEM_WORDS__;
+  if (!was_pooled && task.pool->size == 0 && !mixed) {
+    const bool character = token.type == __LEX_PUNC_WORDS__ || token.type == __LEX_UNKNOW_WORDS__;
+    const uint32_t extent = character ? token.length : token.rlen;
+    if (task.idx >= extent) return {task.idx - extent, extent, true};
+  }
+  return {static_cast<uint32_t>(token.offset), token.rlen, false};
+}
+
 // Drives one friso task over `text` and hands every word that the options
 // keep to `store`, as friso's token and its text: the bytes before its NUL,
 // never more than `length`.  Words are copied out only by `store`, so a
@@ -105,12 +127,14 @@ void ForEachKeptToken(const kavri_friso_init_t *friso_init, const kavri_cwseg_op
 
   friso_t friso = friso_init->Friso();
   friso_config_t config = friso_init->Config();
-  while (config->next_token(friso, config, task.get()) != nullptr) {
+  while (true) {
+    const bool pooled = task->pool->size != 0;
+    if (config->next_token(friso, config, task.get()) == nullptr) break;
     const friso_token_entry &source = *task->token;
     const kavri_cwseg_word_view_t word{source.word, strnlen(source.word, source.length)};
     if (kavri_cwseg_options_drop(options, word)) continue;
     try {
-      store(source, word);
+      store(source, word, PlaceHint(*task, pooled));
     } catch (const std::bad_alloc &) {
       ReportOutOfMemory(lines.unit, lines.function, lines.container);
     }
@@ -134,9 +158,10 @@ kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_friso_t::Segmenting(
   if (!map) ReportOutOfMemory(lines.unit, lines.function, lines.container);
 
   ForEachKeptToken(friso_init, options, text, lines,
-                   [&map, &lines](const friso_token_entry &source, kavri_cwseg_word_view_t word) {
+                   [&map, &lines](const friso_token_entry &source, kavri_cwseg_word_view_t word,
+                                  kavri_cwseg_place_t place) {
                      kavri_cwseg_store_word(*map, word, source.length,
-                                            static_cast<uint8_t>(source.pos), lines);
+                                            static_cast<uint8_t>(source.pos), place, lines);
                    });
   map->Sort();
   return map;
@@ -155,12 +180,12 @@ kavri_cwseg_token_seq_ptr kavri_cwseg_algimpl_friso_t::RawSegmenting(
   kavri_cwseg_token_seq_ptr sequence(new (std::nothrow) kavri_cwseg_token_seq_t);
   if (!sequence) ReportOutOfMemory(lines.unit, lines.function, lines.container);
 
-  ForEachKeptToken(
-      friso_init, options, text, lines,
-      [&sequence, &lines](const friso_token_entry &source, kavri_cwseg_word_view_t word) {
-        kavri_cwseg_store_word(*sequence, word, source.length, static_cast<uint8_t>(source.pos),
-                               lines);
-      });
+  ForEachKeptToken(friso_init, options, text, lines,
+                   [&sequence, &lines](const friso_token_entry &source,
+                                       kavri_cwseg_word_view_t word, kavri_cwseg_place_t place) {
+                     kavri_cwseg_store_word(*sequence, word, source.length,
+                                            static_cast<uint8_t>(source.pos), place, lines);
+                   });
   if (sequence->empty()) return nullptr;
   return sequence;
 }
