@@ -220,10 +220,11 @@ inline result_t Run(const kavri_cwseg_algimpl_interface_t &algorithm, call_t cal
     result.null = false;
     std::vector<kavri_cwseg_engine_span_t> places;
     kavri_cwseg_resolve_places(text.Text(), strnlen(text.Text(), text.Length()), *sequence, places);
+    const bool compared = PlacesCompared(text);  // once: it reads the whole text
     for (size_t i = 0; i < sequence->size(); ++i) {
       const kavri_cwseg_token_t &token = (*sequence)[i];
       result.records.push_back(RecordOf(token, 0));
-      if (PlacesCompared(text)) result.records.back().place = places[i];
+      if (compared) result.records.back().place = places[i];
       std::free(token.word);
     }
     return result;
