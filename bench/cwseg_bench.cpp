@@ -369,7 +369,11 @@ struct bench_t {
 constexpr double kEngineGoal = 1.05;
 constexpr double kUtf8Goal = 1.05;
 constexpr double kUcs2Goal = 1.10;
-constexpr double kFastGoal = 6.0;
+// The fast engine's speed-up over bare friso: whole passes, and the calls.
+constexpr double kFastGoal = 15.0;
+constexpr double kFastUtf8WordsGoal = 12.0;
+constexpr double kFastUcs2RawGoal = 12.0;
+constexpr double kFastUcs2WordsGoal = 10.0;
 constexpr double kNoGoal = 0;
 
 template <int Engine>
@@ -407,15 +411,15 @@ const bench_t kBenches[] = {
      RawCall<kFast, &api_t::seg_utf8_raw, &api_t::recycle_utf8_raw, utf8_line_t>},
     {"api/fast/kavri_cwseg_seg_utf8_2_ucs2_raw", kFast, kNoGoal, kNoGoal,
      RawCall<kFast, &api_t::seg_utf8_2_ucs2_raw, &api_t::recycle_raw, utf8_line_t>},
-    {"api/fast/kavri_cwseg_seg_utf8", kFast, kNoGoal, kNoGoal,
+    {"api/fast/kavri_cwseg_seg_utf8", kFast, kNoGoal, kFastUtf8WordsGoal,
      FrequencyCall<kFast, &api_t::seg_utf8, &api_t::recycle_utf8, utf8_line_t>},
     {"api/fast/kavri_cwseg_seg_utf8_2_ucs2", kFast, kNoGoal, kNoGoal,
      FrequencyCall<kFast, &api_t::seg_utf8_2_ucs2, &api_t::recycle, utf8_line_t>},
-    {"api/fast/kavri_cwseg_seg_ucs2_raw", kFast, kNoGoal, kNoGoal,
+    {"api/fast/kavri_cwseg_seg_ucs2_raw", kFast, kNoGoal, kFastUcs2RawGoal,
      RawCall<kFast, &api_t::seg_ucs2_raw, &api_t::recycle_raw, ucs2_line_t>},
     {"api/fast/kavri_cwseg_seg_ucs2_to_utf8_raw", kFast, kNoGoal, kNoGoal,
      RawCall<kFast, &api_t::seg_ucs2_to_utf8_raw, &api_t::recycle_utf8_raw, ucs2_line_t>},
-    {"api/fast/kavri_cwseg_seg", kFast, kNoGoal, kNoGoal,
+    {"api/fast/kavri_cwseg_seg", kFast, kNoGoal, kFastUcs2WordsGoal,
      FrequencyCall<kFast, &api_t::seg, &api_t::recycle, ucs2_line_t>},
     {"api/fast/kavri_cwseg_seg_ucs2", kFast, kNoGoal, kNoGoal,
      FrequencyCall<kFast, &api_t::seg_ucs2, &api_t::recycle, ucs2_line_t>},

@@ -10,8 +10,8 @@
 // resident memory before it and after the sentence (VmRSS), and its peak
 // (VmHWM), all read from /proc/self/status.  The table gives each engine's
 // best and median time and median memory, and the fast engine's over the
-// friso engine's next to their goals: start-up at most 2 times, peak
-// resident memory at most 1.6 times.
+// friso engine's next to their goals: start-up at most half, peak
+// resident memory at most 1.1 times.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,8 +31,8 @@ extern char **environ;
 
 namespace {
 
-constexpr double kStartupGoal = 2.0;
-constexpr double kMemoryGoal = 1.6;
+constexpr double kStartupGoal = 0.5;
+constexpr double kMemoryGoal = 1.1;
 
 // A field of /proc/self/status in kB, or -1.
 long StatusKb(const char *field) {

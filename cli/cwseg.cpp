@@ -54,10 +54,33 @@ std::optional<std::vector<user_word_t>> UserWords(const settings_t &settings) {
   return words;
 }
 
+// Writes the compiled lexicon of the configuration in `conf_dir` (with its
+// trailing separator) to `file`, or beside its friso.ini when empty.
+// `needed`: a configuration that does not select the fast engine is an
+// error too.
+bool CompileLexicon(const std::string &conf_dir, const std::string &file, bool needed) {
+  switch (kavri_cwseg_compile_lexicon(conf_dir.c_str(), file.empty() ? nullptr : file.c_str())) {
+    case 0:
+      return true;
+    case -1:
+      Complain("cannot load " + conf_dir + "friso.ini");
+      return false;
+    case -2:
+      if (needed) Complain(conf_dir + "friso.ini does not select the fast engine");
+      return !needed;
+    default:
+      Complain("cannot write the compiled lexicon " + (file.empty() ? "in " + conf_dir : file));
+      return false;
+  }
+}
+
 int MakeConfigDir(const settings_t &settings, const std::vector<user_word_t> &words) {
   std::string error;
   if (!MakeConfig(settings.config_dir, words, settings.make_config, settings.force, error)) {
     Complain(error);
+    return kExitInputError;
+  }
+  if (!CompileLexicon(configkit::WithTrailingSeparator(settings.make_config), "", false)) {
     return kExitInputError;
   }
   std::printf("%s: a configuration with %zu user words; pass \"%s\" to kavri_cwseg_init\n",
@@ -121,6 +144,9 @@ int Run(const settings_t &settings) {
   const auto words = UserWords(settings);
   if (!words) return kExitInputError;
   if (!settings.make_config.empty()) return MakeConfigDir(settings, *words);
+  if (settings.compile_lexicon) {
+    return CompileLexicon(settings.config_dir, settings.lexicon_file, true) ? 0 : kExitInputError;
+  }
   // Not a usage error: the system lacks the code page (Wine lacks 54936).
   if (const std::string reason = CannotDecode(settings.from); !reason.empty()) {
     Complain(reason);

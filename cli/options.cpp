@@ -32,6 +32,7 @@ enum long_only_t : int {
   kReplaceInvalid,
   kUserDict,
   kMakeConfig,
+  kCompileLexicon,
   kForce,
   kTotal,
   kOffsets,
@@ -58,6 +59,7 @@ const option kLongOptions[] = {
     {"replace-invalid", no_argument, nullptr, kReplaceInvalid},
     {"user-dict", required_argument, nullptr, kUserDict},
     {"make-config", required_argument, nullptr, kMakeConfig},
+    {"compile-lexicon", optional_argument, nullptr, kCompileLexicon},
     {"force", no_argument, nullptr, kForce},
     {"progress", no_argument, nullptr, kProgress},
     {"no-progress", no_argument, nullptr, kNoProgress},
@@ -243,6 +245,10 @@ command_t ParseCommandLine(int argc, char **argv) {
         }
         settings.make_config = optarg;
         break;
+      case kCompileLexicon:
+        settings.compile_lexicon = true;
+        if (optarg != nullptr) settings.lexicon_file = optarg;
+        break;
       case kForce:
         settings.force = true;
         break;
@@ -264,6 +270,11 @@ command_t ParseCommandLine(int argc, char **argv) {
   settings.files.assign(args.begin() + optind, args.begin() + argc);
   if (!settings.make_config.empty() && !settings.files.empty()) {
     std::fprintf(stderr, "%s: '--make-config' segments no FILE\n", kProgram);
+    return UsageError();
+  }
+  if (settings.compile_lexicon &&
+      (!settings.files.empty() || !settings.make_config.empty() || !settings.user_dicts.empty())) {
+    std::fprintf(stderr, "%s: '--compile-lexicon' takes only --config\n", kProgram);
     return UsageError();
   }
   if (settings.files.empty()) settings.files.emplace_back("-");
@@ -322,6 +333,10 @@ void PrintHelp() {
       "                           the configuration in use plus the --user-dict\n"
       "                           words; segment nothing\n"
       "      --force            let --make-config replace an existing DIR\n"
+      "      --compile-lexicon[=FILE]  write the compiled lexicon of the\n"
+      "                           configuration in use to FILE (default: beside\n"
+      "                           its friso.ini, where the library looks for it;\n"
+      "                           --make-config writes one too); segment nothing\n"
       "      --progress         draw a progress line on standard error, even when\n"
       "                           it is not a terminal\n"
       "      --no-progress      draw none (default: draw one on a terminal once a\n"

@@ -34,6 +34,8 @@ struct settings_t {
   std::vector<std::string> user_dicts;  // user lexicon files, in order
   std::string make_config;              // write a configuration here instead
   bool force = false;                   // make_config may replace a directory
+  bool compile_lexicon = false;         // write config_dir's compiled lexicon instead
+  std::string lexicon_file;             // there; empty: beside its friso.ini
   // Without --config, when none of the default places holds a friso.ini:
   // those places.
   std::vector<std::string> config_not_found_in;

@@ -659,6 +659,11 @@ int32_t kavri_cwseg_engine_name(const kavri_cwseg_handle_t *handle, const char *
   return 0;
 }
 
+int32_t kavri_cwseg_compile_lexicon(const char *ini_dir, const char *file) {
+  if (ini_dir == nullptr) return -1;
+  return kavri_cwseg_algimpl_mgr_t::CompileLexicon(ini_dir, file);
+}
+
 int32_t kavri_cwseg_reload(kavri_cwseg_handle_t *handle, const char *ini_dir) {
   if (handle == nullptr || ini_dir == nullptr) return -1;
   return handle->mgr->Reload(ini_dir) ? 0 : -1;

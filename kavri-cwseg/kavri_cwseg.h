@@ -164,6 +164,27 @@ KAVRI_CWSEG_API int32_t kavri_cwseg_destroy(kavri_cwseg_handle_t **phandle);
 KAVRI_CWSEG_API int32_t kavri_cwseg_engine_name(const kavri_cwseg_handle_t *handle,
                                                 const char **name);
 
+/* Writes the compiled lexicon of the configuration in ini_dir: the fast
+ * engine's compiled form of its friso.ini settings and lexicon, the file
+ * kavri-lexicon.bin beside friso.ini.  kavri_cwseg_init maps that file when
+ * it was made from the same friso.ini and lexicon files, instead of loading
+ * friso's tables and compiling them; a file that does not match, or that is
+ * damaged, is refused and the engine compiled as without it, with the same
+ * words (docs/configuration.md).  The file goes to a temporary name beside
+ * it first and is renamed into place, so a process that starts meanwhile
+ * maps the old file or the new one.
+ *   ini_dir: the directory of friso.ini, as kavri_cwseg_init takes it.
+ *   file:    where to write it; NULL for kavri-lexicon.bin in ini_dir.  A
+ *            file made elsewhere serves a copy of the configuration once
+ *            it lies beside that copy's friso.ini under that name (the
+ *            build makes the installed one so).
+ * Returns 0 when written; -1 when ini_dir is NULL or its friso.ini does not
+ * load; -2 when it does not say kavri.engine = fast, or uses a setting that
+ * the fast engine does not cover; -3 when the file cannot be written.  Loads
+ * the configuration on its own, apart from any handle's engine, and keeps
+ * nothing of it; may run on several threads at once. */
+KAVRI_CWSEG_API int32_t kavri_cwseg_compile_lexicon(const char *ini_dir, const char *file);
+
 /* Builds a new engine from ini_dir's friso.ini (its lexicon, its user words,
  * its settings and its kavri.engine) and, once it is ready, makes it the
  * engine of every later call through every handle of the process.  A call

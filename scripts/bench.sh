@@ -2,9 +2,9 @@
 # Builds (installing what is missing) and runs the benchmark suite over one
 # UTF-8 file: friso alone beside both engines and every exported call, as
 # ratios, with thread scaling; then the normaliser and the converter; then
-# each engine's start-up and resident memory; what a reload costs; and, when Node and npm are
-# there, jieba-rs beside cwseg on one core over the file repeated to 32 MB
-# (bench/jieba_peer_bench.py; skipped otherwise).
+# each engine's start-up and resident memory; what a reload costs; and the
+# one-core table beside bare friso and, when Node and npm are there, the
+# jieba peers, over the file repeated to 32 MB (bench/peers.py).
 #   usage: scripts/bench.sh [FILE] [google-benchmark flags...]
 #   FILE defaults to the news corpus, ../shared/corpus/news-msr.utf8 beside
 #   the checkout, where there is one; any UTF-8 file will do (the tests'
@@ -29,6 +29,6 @@ echo "=== engine_startup"
 echo "=== reload_bench"
 "$build/bench/reload_bench" "$file"
 "$build/bench/engine_pins_bench"
-echo "=== jieba_peer_bench (optional)"
-/usr/bin/python3 "$root/bench/jieba_peer_bench.py" --build "$build" --size 32 "$file" ||
-  echo "bench.sh: jieba_peer_bench failed; no peer figures"
+echo "=== peers (the jieba peers when Node is there)"
+/usr/bin/python3 "$root/bench/peers.py" --build "$build" --size 32 "$file" ||
+  echo "bench.sh: peers failed; no peer figures"

@@ -74,6 +74,8 @@ for dll in kavri_cwseg kavri_charconv; do
 done
 cp "$root/kavri-cwseg/kavri_cwseg.h" "$root/kavri-charconv/kavri_cscvt.h" "$pkg/include/"
 cp -R "$cross/share/kavri-cwseg" "$pkg/share/"
+# The compiled lexicon that the cross build's cwseg.exe made under Wine.
+cp "$cross/share/kavri-cwseg-lexicon/kavri-lexicon.bin" "$pkg/share/kavri-cwseg/"
 find "$pkg/share/kavri-cwseg" \( -name '*.ini' -o -name '*.lex' \) -exec sed -i 's/\r$//' {} +
 cp "$root/LICENSE" "$pkg/share/doc/kavri-cwseg/"
 cp "$friso_src/LICENSE.md" "$friso_src/debian/copyright" "$pkg/share/doc/friso/"

@@ -19,7 +19,7 @@
 #   FUZZ_TARGETS   targets to run, separated by spaces (default all)
 #
 # Time on 4 cores: about 1 minute to build, then FUZZ_SECONDS per target
-# (5 targets: about 6 minutes in all).
+# (6 targets: about 7 minutes in all).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
@@ -34,7 +34,7 @@ corpus="${FUZZ_CORPUS:-}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKAVRI_BUILD_FUZZ=ON -DKAVRI_BUILD_TESTS=OFF -DKAVRI_BUILD_BENCH=OFF -DKAVRI_BUILD_CLI=OFF \
   >/dev/null
-all_targets=(segment_fuzz spans_fuzz engine_diff_fuzz)
+all_targets=(segment_fuzz spans_fuzz engine_diff_fuzz lexicon_file_fuzz)
 [ -f "$root/fuzz/charconv_fuzz.cpp" ] && all_targets+=(charconv_fuzz charconv_chunk_fuzz)
 read -r -a targets <<<"${FUZZ_TARGETS:-${all_targets[*]}}"
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"

@@ -13,13 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "kavri_cwseg.h"
-#include "kavri_cwseg_node_arena.h"
 
 // The friso instance and configuration that a call segments with
 // (engine/friso/kavri_cwseg_friso.h).
@@ -104,24 +103,58 @@ struct kavri_cwseg_token_less_t {
 // Every kept word in the order friso produced it.  Owns the words of its
 // records until the caller takes them over; deleting it frees no word.
 using kavri_cwseg_token_seq_t = std::vector<kavri_cwseg_token_t>;
-// The arena of a frequency map, a base of its own so that it is built before
-// the tree and outlives it.
-struct kavri_cwseg_freq_map_arena_t {
-  kavri_cwseg_node_arena_t node_arena;
-};
-using kavri_cwseg_freq_tree_t =
-    std::map<kavri_cwseg_token_t, uint32_t, kavri_cwseg_token_less_t,
-             kavri_cwseg_node_allocator_t<std::pair<const kavri_cwseg_token_t, uint32_t>>>;
 // Every distinct kept word, keyed by its first occurrence, with its count.
-// Owns the words of its keys like the sequence does.  Its nodes live in its
-// own arena, so it is neither copied nor moved.
-class kavri_cwseg_freq_map_t : private kavri_cwseg_freq_map_arena_t,
-                               public kavri_cwseg_freq_tree_t {
+// Owns the words of its keys like the sequence does.  A word is counted by
+// hash, in the order of first occurrence; Sort then puts the entries in
+// the order of their words (kavri_cwseg_token_less_t), once, and only the
+// sorted map is read by position.  The first entries and slots live inside
+// the object, so it is neither copied nor moved.
+class kavri_cwseg_freq_map_t {
  public:
-  kavri_cwseg_freq_map_t()
-      : kavri_cwseg_freq_tree_t(kavri_cwseg_token_less_t(), allocator_type(node_arena)) {}
+  using value_type = std::pair<kavri_cwseg_token_t, uint32_t>;
+
+  kavri_cwseg_freq_map_t() = default;
   kavri_cwseg_freq_map_t(const kavri_cwseg_freq_map_t &) = delete;
   kavri_cwseg_freq_map_t &operator=(const kavri_cwseg_freq_map_t &) = delete;
+  ~kavri_cwseg_freq_map_t();
+
+  size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const value_type *begin() const noexcept { return entries_; }
+  const value_type *end() const noexcept { return entries_ + size_; }
+
+  // The count of the word `text`, NULL when it has none yet.
+  uint32_t *Find(kavri_cwseg_word_view_t text) noexcept;
+  // Adds `token`, whose word has no count yet, with a count of 1.  Growth
+  // throws std::bad_alloc (the token's word then stays the caller's).
+  void Insert(const kavri_cwseg_token_t &token);
+  // Puts the entries in the order of their words.
+  void Sort();
+
+ private:
+  static constexpr size_t kLocalEntries = 16;
+  static constexpr size_t kLocalSlots = 32;
+  // A slot of the index: the entry's number plus one (0: empty), the
+  // word's hash, and its first 8 bytes, NUL-padded.  A word of at most 7
+  // bytes (a word of two Chinese characters has 6) is then told from
+  // another by the slot alone, without reading its entry.
+  struct slot_t {
+    uint32_t entry;
+    uint32_t hash;
+    uint64_t head;
+  };
+  static uint32_t Hash(kavri_cwseg_word_view_t text) noexcept;
+  static uint64_t Head(kavri_cwseg_word_view_t text) noexcept;
+  void Index(uint32_t entry, uint32_t hash, uint64_t head) noexcept;
+  void GrowSlots();
+
+  value_type *entries_ = local_entries_;
+  size_t size_ = 0, capacity_ = kLocalEntries;
+  slot_t *slots_ = local_slots_;
+  size_t slot_count_ = kLocalSlots;  // a power of two, at least twice size_
+  bool indexed_ = true;              // the slots hold every entry's place; false once sorted
+  value_type local_entries_[kLocalEntries];
+  slot_t local_slots_[kLocalSlots] = {};
 };
 
 using kavri_cwseg_token_seq_ptr = std::unique_ptr<kavri_cwseg_token_seq_t>;

@@ -61,6 +61,11 @@ bool AsksForFastEngine(const char *ini_dir) {
 }  // namespace
 
 kavri_cwseg_algimpl_mgr_t::kavri_cwseg_algimpl_mgr_t(const char *ini_dir) {
+  if (engine_ptr mapped = Mapped(ini_dir, kMgrFunction, kMgrLines)) {
+    engine_name.store(mapped->name, std::memory_order_release);
+    current.store(mapped.release(), std::memory_order_seq_cst);
+    return;
+  }
   kavri_friso_init_t *shared = kavri_singleton_t<kavri_friso_init_t>::GetInstance(ini_dir);
   if (shared == nullptr) ReportOutOfMemory(kUnitAlgimpl, kMgrFunction, 29);
   // A friso singleton that did not load stays in place, held by nobody, so
@@ -75,6 +80,17 @@ kavri_cwseg_algimpl_mgr_t::kavri_cwseg_algimpl_mgr_t(const char *ini_dir) {
   current.store(engine.release(), std::memory_order_seq_cst);
 }
 
+int kavri_cwseg_algimpl_mgr_t::CompileLexicon(const char *ini_dir, const char *file) {
+  const kavri_friso_init_t friso(ini_dir);
+  if (!friso.IsReady()) return -1;
+  if (!AsksForFastEngine(ini_dir) || kavri_cwseg_algimpl_fast_t::UncoveredSetting(friso)) {
+    return -2;
+  }
+  const std::unique_ptr<kavri_cwseg_algimpl_fast_t> fast =
+      kavri_cwseg_algimpl_fast_t::Compile(friso);
+  return fast->WriteLexiconFile(ini_dir, file) == nullptr ? 0 : -3;
+}
+
 kavri_cwseg_algimpl_mgr_t::~kavri_cwseg_algimpl_mgr_t() {
   // No call runs any more: a manager that served calls is never destroyed.
   delete static_cast<const kavri_cwseg_loaded_engine_t *>(current.load());
@@ -82,6 +98,21 @@ kavri_cwseg_algimpl_mgr_t::~kavri_cwseg_algimpl_mgr_t() {
     kavri_singleton_t<kavri_friso_init_t>::Release();
     friso_init = nullptr;
   }
+}
+
+kavri_cwseg_algimpl_mgr_t::engine_ptr kavri_cwseg_algimpl_mgr_t::Mapped(
+    const char *ini_dir, const char *function, const int (&lines)[3]) {
+  if (!AsksForFastEngine(ini_dir)) return nullptr;
+  const char *refused = nullptr;
+  std::unique_ptr<kavri_cwseg_algimpl_interface_t> algorithm =
+      kavri_cwseg_algimpl_fast_t::Map(ini_dir, refused);
+  if (!algorithm) return nullptr;
+  engine_ptr engine(new (std::nothrow) kavri_cwseg_loaded_engine_t);
+  if (!engine) ReportOutOfMemory(kUnitAlgimpl, function, lines[2]);
+  engine->impl.reset(new (std::nothrow) kavri_cwseg_algimpl_holder_t(std::move(algorithm)));
+  if (!engine->impl) ReportOutOfMemory(kUnitAlgimpl, function, lines[1]);
+  engine->name = KeepName("fast");
+  return engine;
 }
 
 kavri_cwseg_algimpl_mgr_t::engine_ptr kavri_cwseg_algimpl_mgr_t::Build(
@@ -127,12 +158,15 @@ bool kavri_cwseg_algimpl_mgr_t::Reload(const char *ini_dir) {
   kavri_mutex_guard_t guard(reload_lock);
   if (!guard.Locked()) return false;
 
-  // The new set-up belongs to the new engine, never to the singleton.
-  std::unique_ptr<kavri_friso_init_t> set_up(new (std::nothrow) kavri_friso_init_t(ini_dir));
-  if (!set_up) ReportOutOfMemory(kUnitAlgimpl, kReloadFunction, kReloadSetUpLine);
-  if (!set_up->IsReady()) return false;
-  engine_ptr engine = Build(set_up.get(), ini_dir, kReloadFunction, kReloadLines);
-  engine->owned = std::move(set_up);
+  engine_ptr engine = Mapped(ini_dir, kReloadFunction, kReloadLines);
+  if (!engine) {
+    // The new set-up belongs to the new engine, never to the singleton.
+    std::unique_ptr<kavri_friso_init_t> set_up(new (std::nothrow) kavri_friso_init_t(ini_dir));
+    if (!set_up) ReportOutOfMemory(kUnitAlgimpl, kReloadFunction, kReloadSetUpLine);
+    if (!set_up->IsReady()) return false;
+    engine = Build(set_up.get(), ini_dir, kReloadFunction, kReloadLines);
+    engine->owned = std::move(set_up);
+  }
 
   const char *const name = engine->name;
   const void *const old = current.exchange(engine.release(), std::memory_order_seq_cst);

@@ -78,6 +78,10 @@ class kavri_cwseg_algimpl_mgr_t : public kavri_singleton_t<kavri_cwseg_algimpl_m
   ~kavri_cwseg_algimpl_mgr_t() override;
 
   bool IsReady() const noexcept { return ready; }
+  // Compiles the configuration in `ini_dir` with a friso instance of its
+  // own and writes its compiled lexicon file; kavri_cwseg_compile_lexicon's
+  // contract and results.
+  static int CompileLexicon(const char *ini_dir, const char *file);
   // Which algorithm serves the calls now, as `cwseg --version` shows it:
   // "fast", "friso", or "friso (kavri.engine = fast, but <setting>)" when
   // friso.ini asks for the fast engine with a setting that it does not
@@ -110,6 +114,10 @@ class kavri_cwseg_algimpl_mgr_t : public kavri_singleton_t<kavri_cwseg_algimpl_m
   // an exhausted heap is reported: the algorithm, its holder, the record.
   engine_ptr Build(const kavri_friso_init_t *friso_init, const char *ini_dir, const char *function,
                    const int (&lines)[3]);
+  // The fast engine of the compiled lexicon file of ini_dir, when friso.ini
+  // asks for the fast engine and the file fits it; NULL otherwise.  It needs
+  // no friso instance.
+  engine_ptr Mapped(const char *ini_dir, const char *function, const int (&lines)[3]);
   // The manager's lasting copy of an engine name.
   const char *KeepName(const char *name);
 

@@ -174,6 +174,7 @@ inline record_t RecordOf(const kavri_cwseg_token_t &token, uint32_t count) {
   return {std::string(token.word, size_t{token.length} + 1), token.length, token.pos, count};
 }
 
+// Runs `call` of `algorithm` and copies its result out, freeing every word.
 // Whether `size` bytes are well-formed UTF-8.
 inline bool IsWellFormedUtf8(const char *text, size_t size) {
   const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
@@ -206,7 +207,6 @@ inline bool PlacesCompared(const engine_text_t &text) {
   return IsWellFormedUtf8(text.Text(), strnlen(text.Text(), text.Length()));
 }
 
-// Runs `call` of `algorithm` and copies its result out, freeing every word.
 inline result_t Run(const kavri_cwseg_algimpl_interface_t &algorithm, call_t call,
                     const kavri_friso_init_t &friso_init, const kavri_cwseg_options_t *options,
                     const engine_text_t &text) {
@@ -220,11 +220,11 @@ inline result_t Run(const kavri_cwseg_algimpl_interface_t &algorithm, call_t cal
     result.null = false;
     std::vector<kavri_cwseg_engine_span_t> places;
     kavri_cwseg_resolve_places(text.Text(), strnlen(text.Text(), text.Length()), *sequence, places);
-    const bool places_compared = PlacesCompared(text);  // once: it reads the whole text
+    const bool compared = PlacesCompared(text);  // once: it reads the whole text
     for (size_t i = 0; i < sequence->size(); ++i) {
       const kavri_cwseg_token_t &token = (*sequence)[i];
       result.records.push_back(RecordOf(token, 0));
-      if (places_compared) result.records.back().place = places[i];
+      if (compared) result.records.back().place = places[i];
       std::free(token.word);
     }
     return result;

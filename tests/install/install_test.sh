@@ -93,6 +93,7 @@ file $libdir/cmake/kavri-cwseg/kavri-cwseg-config.cmake
 file $libdir/cmake/kavri-cwseg/kavri-cwseg-config-version.cmake
 file $libdir/cmake/kavri-cwseg/kavri-cwseg-targets.cmake
 file $datadir/kavri-cwseg/friso.ini
+file $datadir/kavri-cwseg/kavri-lexicon.bin
 file $datadir/kavri-cwseg/dict/friso.lex.ini
 file $datadir/kavri-cwseg/dict/lex-main.lex
 file $datadir/kavri-cwseg/dict/lex-main-hant.lex
@@ -224,6 +225,8 @@ if "$prefix/$bindir/cwseg" --make-config "$tmp/made" --user-dict "$tmp/user.dict
    "$tmp/pc-host/host" "$tmp/made/" >"$tmp/made-host.out" 2>&1; then
   ok "the host runs on a configuration made by cwseg --make-config"
   expect "the made configuration gives the user word" "$tmp/made-host.out" "word 市图书馆"
+  test -f "$tmp/made/kavri-lexicon.bin" && ok "cwseg --make-config compiles the lexicon" ||
+    not_ok "cwseg --make-config compiles the lexicon"
 else
   cat "$tmp/made-host.out" >>"$tmp/log" 2>/dev/null
   not_ok "the host runs on a configuration made by cwseg --make-config"

@@ -1,4 +1,4 @@
-# The shared library's dynamic interface: it defines exactly the 23 exported
+# The shared library's dynamic interface: it defines exactly the 24 exported
 # functions of kavri_cwseg.h, as functions, the header declares exactly those,
 # and its SONAME carries the major version.
 #   cmake -DLIB=<path of the .so> -DHEADER=<kavri_cwseg.h> -DNM=<nm> -DREADELF=<readelf>
@@ -10,6 +10,7 @@ foreach(var LIB HEADER NM READELF SONAME)
 endforeach()
 
 set(expected
+  kavri_cwseg_compile_lexicon
   kavri_cwseg_destroy
   kavri_cwseg_engine_name
   kavri_cwseg_init

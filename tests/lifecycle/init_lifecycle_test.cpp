@@ -496,3 +496,89 @@ TEST_F(InitLifecycle, DestroyTwiceThroughOneVariable) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The compiled lexicon
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// friso's words of `text`, joined by '|', with the library's NUL padding.
+std::string FrisoWords(const kavri_friso_init_t &friso, std::string text) {
+  const size_t size = text.size();
+  text.append(8, '\0');
+  const kavri_cwseg_algimpl_friso_t algorithm;
+  kavri_cwseg_token_seq_ptr tokens = algorithm.RawSegmenting(&friso, nullptr, text.c_str(), size);
+  std::string words;
+  for (const kavri_cwseg_token_t &token : *tokens) {
+    words += (words.empty() ? "" : "|") + std::string(token.word);
+    std::free(token.word);
+  }
+  return words;
+}
+
+// The words of `text` through the handle, joined by '|'; "" when none.
+std::string RawWords(kavri_cwseg_handle_t *handle, const std::string &text) {
+  kavri_cwseg_rawword_t *items = nullptr;
+  uint64_t count = 0;
+  if (kavri_cwseg_seg_utf8_raw(handle, nullptr, text.data(), text.size(), &items, &count) != 0) {
+    return "";
+  }
+  std::string words;
+  for (uint64_t i = 0; i < count; ++i) {
+    words += (i == 0 ? "" : "|") + std::string(static_cast<const char *>(items[i].word));
+  }
+  kavri_cwseg_recycle_utf8_raw(&items, count);
+  return words;
+}
+
+}  // namespace
+
+// With a compiled lexicon beside friso.ini, init and reload load nothing of
+// friso's; friso loads, once, when a text first needs it, and gives the
+// words it gives without the file.
+TEST_F(InitLifecycle, CompiledLexiconLoadsFrisoOnlyForATextThatNeedsIt) {
+  const std::string conf = tmp.path() + "/conf/";
+  MakeDir(conf);
+  CopyConfFile(conf + "friso.ini");
+  ASSERT_EQ(kavri_cwseg_compile_lexicon(conf.c_str(), nullptr), 0);
+  ASSERT_TRUE(FileExists(conf + "kavri-lexicon.bin"));
+  // Texts that the library hands on as they are (no blank to join).
+  const std::string sample = "中华人民共和国成立了。我们在北京学习，ABC２０２４年";
+  const std::string cut = "中华人民共和国\xE4";  // ends in the lead of a three-byte character
+  RunInChild([&] {
+    // The words without the file: friso's, from friso's tables.
+    std::string sample_words, cut_words;
+    {
+      const kavri_friso_init_t friso(ConfDir().c_str());
+      ASSERT_TRUE(friso.IsReady());
+      sample_words = FrisoWords(friso, sample);
+      cut_words = FrisoWords(friso, cut);
+    }
+    ResetLoadCounter();
+    kavri_cwseg_handle_t *handle = nullptr;
+    ASSERT_EQ(kavri_cwseg_init(conf.c_str(), nullptr, &handle), 0);
+    EXPECT_EQ(LoadCalls(), 0);
+    const char *name = nullptr;
+    ASSERT_EQ(kavri_cwseg_engine_name(handle, &name), 0);
+    EXPECT_STREQ(name, "fast");
+    EXPECT_EQ(RawWords(handle, sample), sample_words);
+    EXPECT_EQ(LoadCalls(), 0);
+    EXPECT_EQ(RawWords(handle, cut), cut_words);
+    EXPECT_EQ(RawWords(handle, cut), cut_words);
+    EXPECT_EQ(LoadCalls(), 1);
+    EXPECT_EQ(FirstLoadPath(), conf + "friso.ini");
+    // A reload builds its engine the same way: friso's tables for a
+    // directory without the file, the mapped file for one with it.
+    ASSERT_EQ(kavri_cwseg_reload(handle, ConfDir().c_str()), 0);
+    EXPECT_EQ(LoadCalls(), 2);
+    ASSERT_EQ(kavri_cwseg_reload(handle, conf.c_str()), 0);
+    EXPECT_EQ(LoadCalls(), 2);
+    EXPECT_EQ(RawWords(handle, sample), sample_words);
+    EXPECT_EQ(kavri_cwseg_destroy(&handle), 0);
+    // The friso instance that the engine loaded goes with it, and so does
+    // the mapping (Windows removes no mapped file).
+    manager_singleton::Release();
+    EXPECT_FALSE(friso_singleton::Exists());
+  });
+}

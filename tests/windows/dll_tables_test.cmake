@@ -1,6 +1,6 @@
 # The Windows package's binary interface, read from the PE tables as a host's
 # loader sees them (objdump -p):
-#   - kavri_cwseg.dll exports exactly the 23 functions that kavri_cwseg.h
+#   - kavri_cwseg.dll exports exactly the 24 functions that kavri_cwseg.h
 #     declares (no friso function passes through), kavri_charconv.dll
 #     exactly the kavri_cscvt_* functions of kavri_cscvt.h;
 #   - every DLL and EXE imports only from Windows' own KERNEL32 and msvcrt
@@ -79,8 +79,8 @@ include("${CMAKE_CURRENT_LIST_DIR}/../support/declared_functions.cmake")
 declared_functions("${CWSEG_HEADER}" KAVRI_CWSEG_API cwseg_declared)
 declared_functions("${CSCVT_HEADER}" KAVRI_CSCVT_API cscvt_declared)
 list(LENGTH cwseg_declared cwseg_declared_count)
-if(NOT cwseg_declared_count EQUAL 23)
-  fail("kavri_cwseg.h declares ${cwseg_declared_count} functions, not 23: ${cwseg_declared}")
+if(NOT cwseg_declared_count EQUAL 24)
+  fail("kavri_cwseg.h declares ${cwseg_declared_count} functions, not 24: ${cwseg_declared}")
 endif()
 foreach(name IN LISTS cscvt_declared)
   if(NOT name MATCHES "^kavri_cscvt_")

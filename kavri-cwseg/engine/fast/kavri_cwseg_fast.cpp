@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/friso/kavri_friso_path.h"
+#include "kavri_cwseg_fast_lexicon_file.h"
 #include "kavri_cwseg_fast_segmenter.h"
 #include "kavri_cwseg_oom.h"
 
@@ -15,6 +17,8 @@ using kavri::ReportOutOfMemory;
 namespace {
 
 constexpr char kCompileFunction[] = "kavri_cwseg_algimpl_fast_t::Compile";
+constexpr char kMapFunction[] = "kavri_cwseg_algimpl_fast_t::Map";
+constexpr char kFrisoForFunction[] = "kavri_cwseg_algimpl_fast_t::FrisoFor";
 constexpr kavri_cwseg_oom_lines_t kSegmentingLines{
     kUnitFast, "kavri_cwseg_algimpl_fast_t::Segmenting", 126, 0, 36};
 constexpr kavri_cwseg_oom_lines_t kRawSegmentingLines{
@@ -78,6 +82,25 @@ bool CompileKind(kavri_fast::trie_t &trie, friso_dic_t dic, friso_lex_t kind) {
   return trie.Build(*dic[kind]);
 }
 
+// "<ini_dir><name>", as friso is given friso.ini; empty when it does not fit
+// the friso singleton's path buffer.
+std::string PathIn(const char *ini_dir, const char *name) {
+  std::string path = std::string(ini_dir) + name;
+  if (path.size() >= kavri_friso_init_t::kPathCapacity) return std::string();
+  kavri_friso_path_separators(&path[0]);
+  return path;
+}
+
+// The compiled lexicon file of the configuration in `ini_dir` (`file`, or
+// the one beside its friso.ini when NULL) and the fingerprint of its
+// sources; false when friso.ini cannot be read.
+bool LexiconFileOf(const char *ini_dir, const char *file, std::string &path,
+                   uint64_t &fingerprint) {
+  const std::string ini = PathIn(ini_dir, "friso.ini");
+  path = file != nullptr ? file : PathIn(ini_dir, kavri_fast::kLexiconFileName);
+  return !ini.empty() && !path.empty() && kavri_fast::SourcesFingerprint(ini.c_str(), fingerprint);
+}
+
 }  // namespace
 
 kavri_cwseg_algimpl_fast_t::kavri_cwseg_algimpl_fast_t() = default;
@@ -105,7 +128,51 @@ std::unique_ptr<kavri_cwseg_algimpl_fast_t> kavri_cwseg_algimpl_fast_t::Compile(
                      CompileKind(compiled.stopwords, dic, __LEX_STOPWORDS__) &&
                      CompileKind(compiled.enpun_words, dic, __LEX_ENPUN_WORDS__);
   if (!built) ReportOutOfMemory(kUnitFast, kCompileFunction, 106);
+  fast->form_ = fast->compiled_.get();
   return fast;
+}
+
+std::unique_ptr<kavri_cwseg_algimpl_fast_t> kavri_cwseg_algimpl_fast_t::Map(const char *ini_dir,
+                                                                            const char *&reason) {
+  std::string file;
+  uint64_t fingerprint = 0;
+  if (!LexiconFileOf(ini_dir, nullptr, file, fingerprint)) {
+    reason = "cannot read friso.ini";
+    return nullptr;
+  }
+  std::unique_ptr<kavri_fast::mapped_lexicon_t> mapped =
+      kavri_fast::MapLexiconFile(file.c_str(), fingerprint, reason);
+  if (!mapped) return nullptr;
+  std::unique_ptr<kavri_cwseg_algimpl_fast_t> fast(new (std::nothrow) kavri_cwseg_algimpl_fast_t);
+  if (!fast) ReportOutOfMemory(kUnitFast, kMapFunction, 12);
+  fast->ini_dir_ = ini_dir;
+  fast->mapped_ = std::move(mapped);
+  fast->form_ = &fast->mapped_->compiled;
+  return fast;
+}
+
+const char *kavri_cwseg_algimpl_fast_t::WriteLexiconFile(const char *ini_dir,
+                                                         const char *into) const {
+  std::string file;
+  uint64_t fingerprint = 0;
+  if (!LexiconFileOf(ini_dir, into, file, fingerprint)) return "cannot read friso.ini";
+  return kavri_fast::WriteLexiconFile(*form_, fingerprint, file.c_str());
+}
+
+const kavri_friso_init_t *kavri_cwseg_algimpl_fast_t::FrisoFor(
+    const kavri_friso_init_t *given) const {
+  if (given != nullptr) return given;
+  if (const kavri_friso_init_t *loaded = lazy_ready_.load(std::memory_order_acquire)) {
+    return loaded->IsReady() ? loaded : nullptr;
+  }
+  kavri_mutex_guard_t guard(lazy_lock_);
+  if (!guard.Locked()) return nullptr;
+  if (!lazy_friso_) {
+    lazy_friso_.reset(new (std::nothrow) kavri_friso_init_t(ini_dir_.c_str()));
+    if (!lazy_friso_) ReportOutOfMemory(kUnitFast, kFrisoForFunction, 6);
+    lazy_ready_.store(lazy_friso_.get(), std::memory_order_release);
+  }
+  return lazy_friso_->IsReady() ? lazy_friso_.get() : nullptr;
 }
 
 kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segment(const kavri_friso_init_t *friso_init,
@@ -119,14 +186,20 @@ kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segmenting(
     const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options, const char *text,
     uint64_t text_len) const {
   const size_t length = std::strlen(text);
+  // Without a friso instance (one that did not load) the engine segments
+  // the text itself, as friso does with the NULs after it that the
+  // library's calls give every text.
   if (!kavri_fast::Covers(text, length)) {
-    return friso_.Segmenting(friso_init, options, text, text_len);
+    if (const kavri_friso_init_t *friso = FrisoFor(friso_init)) {
+      return friso_.Segmenting(friso, options, text, text_len);
+    }
   }
   const kavri_cwseg_oom_lines_t &lines = kSegmentingLines;
   kavri_cwseg_freq_map_ptr map(new (std::nothrow) kavri_cwseg_freq_map_t);
   if (!map) ReportOutOfMemory(lines.unit, lines.function, lines.container);
   store_sink_t<kavri_cwseg_freq_map_t> sink(*map, options, lines);
-  kavri_fast::Segment(*compiled_, text, length, sink);
+  kavri_fast::Segment(*form_, text, length, sink);
+  map->Sort();
   return map;
 }
 
@@ -141,13 +214,15 @@ kavri_cwseg_token_seq_ptr kavri_cwseg_algimpl_fast_t::RawSegmenting(
     uint64_t text_len) const {
   const size_t length = std::strlen(text);
   if (!kavri_fast::Covers(text, length)) {
-    return friso_.RawSegmenting(friso_init, options, text, text_len);
+    if (const kavri_friso_init_t *friso = FrisoFor(friso_init)) {
+      return friso_.RawSegmenting(friso, options, text, text_len);
+    }
   }
   const kavri_cwseg_oom_lines_t &lines = kRawSegmentingLines;
   kavri_cwseg_token_seq_ptr sequence(new (std::nothrow) kavri_cwseg_token_seq_t);
   if (!sequence) ReportOutOfMemory(lines.unit, lines.function, lines.container);
   store_sink_t<kavri_cwseg_token_seq_t> sink(*sequence, options, lines);
-  kavri_fast::Segment(*compiled_, text, length, sink);
+  kavri_fast::Segment(*form_, text, length, sink);
   if (sequence->empty()) return nullptr;
   return sequence;
 }

@@ -12,21 +12,27 @@
 // above 32, and a kpuncs value of 13 characters or more.
 // A text whose last byte could open a three-byte character (0xE0 to 0xEF)
 // goes to friso whole: friso reads past its terminator there.
+//
+// The compiled form is also kept in a file beside friso.ini (written by
+// WriteLexiconFile, kavri_cwseg_fast_lexicon_file.h); an engine mapped from
+// it loads friso's tables only when a text goes to friso.
 #ifndef KAVRI_CWSEG_FAST_H
 #define KAVRI_CWSEG_FAST_H
 
+#include <atomic>
 #include <memory>
+#include <string>
 
 #include "engine/friso/kavri_cwseg_friso.h"
+#include "kavri_mutex.h"
 
 namespace kavri_fast {
 struct compiled_t;
-}
+struct mapped_lexicon_t;
+}  // namespace kavri_fast
 
 class kavri_cwseg_algimpl_fast_t final : public kavri_cwseg_algimpl_interface_t {
  public:
-  ~kavri_cwseg_algimpl_fast_t() override;
-
   // Compiles the lexicon and settings that `friso_init` (ready) holds.  NULL
   // when its configuration uses a setting this engine does not cover; friso
   // then stays in charge.  Reports an exhausted heap.
@@ -34,6 +40,17 @@ class kavri_cwseg_algimpl_fast_t final : public kavri_cwseg_algimpl_interface_t 
   // The first setting of `friso_init` that this engine does not cover, as
   // friso.ini names it ("friso.mode = 3"), or NULL when it covers them all.
   static const char *UncoveredSetting(const kavri_friso_init_t &friso_init);
+  // The engine of the compiled lexicon file of the configuration in
+  // `ini_dir` (as kavri_cwseg_init takes it), when the file is there and
+  // made from that friso.ini and lexicon; NULL otherwise, with why not in
+  // `reason` (a static text).  Reports an exhausted heap.
+  static std::unique_ptr<kavri_cwseg_algimpl_fast_t> Map(const char *ini_dir, const char *&reason);
+  // Writes this engine's compiled form as the compiled lexicon file of the
+  // configuration in `ini_dir`, the one it was compiled from: to `file`, or
+  // beside its friso.ini when NULL.  NULL when written, otherwise why not (a
+  // static text).
+  const char *WriteLexiconFile(const char *ini_dir, const char *file) const;
+  ~kavri_cwseg_algimpl_fast_t() override;
 
   kavri_cwseg_freq_map_ptr Segment(const kavri_friso_init_t *friso_init,
                                    const kavri_cwseg_options_t *options, const char *text,
@@ -50,8 +67,18 @@ class kavri_cwseg_algimpl_fast_t final : public kavri_cwseg_algimpl_interface_t 
 
  private:
   kavri_cwseg_algimpl_fast_t();
+  // The friso instance for a text that friso keeps: `given`, or for a
+  // mapped engine, which has none, one of its own on its configuration,
+  // loaded on first need.  NULL when that does not load.
+  const kavri_friso_init_t *FrisoFor(const kavri_friso_init_t *given) const;
 
-  std::unique_ptr<kavri_fast::compiled_t> compiled_;
+  std::unique_ptr<kavri_fast::mapped_lexicon_t> mapped_;    // owns compiled_ when mapped
+  std::unique_ptr<kavri_fast::compiled_t> compiled_;        // when compiled here
+  const kavri_fast::compiled_t *form_ = nullptr;            // the one of the two in use
+  std::string ini_dir_;                                     // of a mapped engine
+  mutable kavri_mutex_t lazy_lock_;                         // FrisoFor's loading
+  mutable std::unique_ptr<kavri_friso_init_t> lazy_friso_;  // loaded by FrisoFor
+  mutable std::atomic<const kavri_friso_init_t *> lazy_ready_{nullptr};  // once loaded
   kavri_cwseg_algimpl_friso_t friso_;  // for the texts friso keeps
 };
 

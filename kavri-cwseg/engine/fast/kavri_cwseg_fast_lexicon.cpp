@@ -1,183 +1,245 @@
-// The compiled lexicon: friso's hash tables as character tries.
+// The compiled lexicon: friso's hash tables as double-array tries.
 #include "kavri_cwseg_fast_lexicon.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <utility>
 
 namespace kavri_fast {
 
+namespace {
+
+constexpr size_t kIds1 = 256, kIds2 = 2048, kIds3 = 65536;
+// Below this many three-byte characters a trie finds them by search, not by
+// a table of 128 KB.
+constexpr size_t kIds3Threshold = 64;
+
+using key_t = std::pair<const char *, const lex_entry_cdt *>;
+
+// One character of a key at byte `at`: where it starts and its bytes.
+struct chunk_t {
+  const unsigned char *bytes;
+  uint32_t size;
+};
+chunk_t ChunkAt(const char *key, uint32_t key_size, uint32_t at) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(key) + at;
+  const uint32_t run = LeadBytes(p[0]);
+  return {p, run < key_size - at ? run : key_size - at};
+}
+
+// The keys of a table in byte order (strcmp compares unsigned bytes): the
+// keys under one node are then neighbours.  Sorted by their first eight
+// bytes as a number first, which decides most comparisons.
+std::vector<key_t> SortedKeys(const friso_hash_cdt &table) {
+  std::vector<key_t> keys;
+  keys.reserve(table.size);
+  for (uint_t bucket = 0; bucket < table.length; ++bucket) {
+    for (const friso_hash_entry *e = table.table[bucket]; e != nullptr; e = e->_next) {
+      // An empty key is never looked up: friso's look-ups are of whole characters.
+      if (e->_key == nullptr || e->_val == nullptr || e->_key[0] == '\0') continue;
+      keys.emplace_back(e->_key, static_cast<const lex_entry_cdt *>(e->_val));
+    }
+  }
+  std::vector<std::pair<uint64_t, uint32_t>> order(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    uint64_t prefix = 0;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(keys[k].first);
+    for (unsigned i = 0; i < 8; ++i) {
+      prefix = (prefix << 8) | p[0];
+      if (p[0] != 0) ++p;
+    }
+    order[k] = {prefix, static_cast<uint32_t>(k)};
+  }
+  std::sort(order.begin(), order.end(), [&keys](const auto &a, const auto &b) {
+    if (a.first != b.first) return a.first < b.first;
+    return std::strcmp(keys[a.second].first, keys[b.second].first) < 0;
+  });
+  std::vector<key_t> sorted(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) sorted[k] = keys[order[k].second];
+  return sorted;
+}
+
+// The trie as a tree numbered level by level: a node's children are one run
+// of numbers.
+struct tree_node_t {
+  uint64_t character = 0;     // PackChar of the character that leads to it
+  uint32_t first = 0;         // its first child; the next node's is past its last
+  uint32_t key = UINT32_MAX;  // the key that ends here, or none
+};
+
+std::vector<tree_node_t> BuildTree(const std::vector<key_t> &keys,
+                                   const std::vector<uint32_t> &sizes) {
+  struct range_t {
+    uint32_t lo, hi, at;
+  };
+  std::vector<tree_node_t> nodes(1);
+  std::vector<range_t> ranges{{0, static_cast<uint32_t>(keys.size()), 0}};
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    range_t r = ranges[i];
+    nodes[i].first = static_cast<uint32_t>(nodes.size());
+    if (r.lo < r.hi && sizes[r.lo] == r.at && r.at > 0) nodes[i].key = r.lo++;
+    for (uint32_t k = r.lo; k < r.hi;) {
+      const chunk_t chunk = ChunkAt(keys[k].first, sizes[k], r.at);
+      uint32_t end = k + 1;
+      while (end < r.hi) {
+        const chunk_t next = ChunkAt(keys[end].first, sizes[end], r.at);
+        if (next.size != chunk.size || std::memcmp(next.bytes, chunk.bytes, chunk.size) != 0) {
+          break;
+        }
+        ++end;
+      }
+      tree_node_t child;
+      child.character = PackChar(chunk.bytes, chunk.size);
+      nodes.push_back(child);
+      ranges.push_back({k, end, r.at + chunk.size});
+      k = end;
+    }
+  }
+  tree_node_t end;
+  end.first = static_cast<uint32_t>(nodes.size());
+  nodes.push_back(end);
+  return nodes;
+}
+
+}  // namespace
+
+uint64_t PackChar(const unsigned char *bytes, size_t size) noexcept {
+  uint64_t packed = 0;
+  for (size_t i = 0; i < size && i < 8; ++i) packed |= uint64_t{bytes[i]} << (8 * i);
+  return packed;
+}
+
+trie_t::trie_t() {
+  own_.ids.assign(1, 0);
+  own_.first.assign(2, 1);
+  own_.entries.resize(1);
+  own_.root.assign(1, kNone);
+  own_.keys.assign(1, '\0');
+  own_.ids1.assign(kIds1, 0);
+  own_.ids2.assign(kIds2, 0);
+  Point(0);
+}
+
+void trie_t::Point(uint32_t alphabet) noexcept {
+  a_.node_count = static_cast<uint32_t>(own_.ids.size());
+  a_.ids = own_.ids.data();
+  a_.first = own_.first.data();
+  a_.entries = own_.entries.data();
+  a_.root = own_.root.data();
+  a_.keys = own_.keys.data();
+  a_.key_bytes = static_cast<uint32_t>(own_.keys.size());
+  a_.ids1 = own_.ids1.data();
+  a_.ids2 = own_.ids2.data();
+  a_.ids3 = own_.ids3.empty() ? nullptr : own_.ids3.data();
+  a_.rare = own_.rare.data();
+  a_.rare_count = static_cast<uint32_t>(own_.rare.size());
+  a_.alphabet = alphabet;
+}
+
 bool trie_t::Build(const friso_hash_cdt &table) {
   try {
-    std::vector<std::pair<const char *, const lex_entry_cdt *>> keys;
-    keys.reserve(table.size);
-    for (uint_t bucket = 0; bucket < table.length; ++bucket) {
-      for (const friso_hash_entry *e = table.table[bucket]; e != nullptr; e = e->_next) {
-        // An empty key is never looked up: friso's look-ups are of whole characters.
-        if (e->_key == nullptr || e->_val == nullptr || e->_key[0] == '\0') continue;
-        keys.emplace_back(e->_key, static_cast<const lex_entry_cdt *>(e->_val));
-      }
-    }
-    // Byte order (strcmp compares unsigned bytes): the keys under one node
-    // are then neighbours.  Sorted by their first eight bytes as a number
-    // first, which decides most comparisons.
-    std::vector<std::pair<uint64_t, uint32_t>> order(keys.size());
+    std::vector<key_t> keys = SortedKeys(table);
+    std::vector<uint32_t> sizes(keys.size());
     for (size_t k = 0; k < keys.size(); ++k) {
-      uint64_t prefix = 0;
-      const unsigned char *p = reinterpret_cast<const unsigned char *>(keys[k].first);
-      for (unsigned i = 0; i < 8; ++i) {
-        prefix = (prefix << 8) | p[0];
-        if (p[0] != 0) ++p;
-      }
-      order[k] = {prefix, static_cast<uint32_t>(k)};
+      sizes[k] = static_cast<uint32_t>(std::strlen(keys[k].first));
     }
-    std::sort(order.begin(), order.end(), [&keys](const auto &a, const auto &b) {
-      if (a.first != b.first) return a.first < b.first;
-      return std::strcmp(keys[a.second].first, keys[b.second].first) < 0;
+    const std::vector<tree_node_t> tree = BuildTree(keys, sizes);
+    const size_t nodes = tree.size() - 1;
+
+    // Ids by the number of nodes each character leads to, most first.
+    std::unordered_map<uint64_t, uint32_t> uses;
+    for (size_t n = 1; n < nodes; ++n) ++uses[tree[n].character];
+    std::vector<std::pair<uint64_t, uint32_t>> alphabet(uses.begin(), uses.end());
+    std::sort(alphabet.begin(), alphabet.end(), [](const auto &a, const auto &b) {
+      return a.second != b.second ? a.second > b.second : a.first < b.first;
     });
-    std::vector<std::pair<const char *, const lex_entry_cdt *>> sorted(keys.size());
-    for (size_t k = 0; k < keys.size(); ++k) sorted[k] = keys[order[k].second];
-    std::vector<std::pair<uint64_t, uint32_t>>().swap(order);
-    std::vector<std::pair<const char *, const lex_entry_cdt *>>().swap(keys);
-    BuildNodes(sorted);
+    std::unordered_map<uint64_t, uint32_t> id_of;
+    storage_t own;
+    own.ids1.assign(kIds1, 0);
+    own.ids2.assign(kIds2, 0);
+    auto three_bytes = [](uint64_t c) {
+      const unsigned b0 = c & 0xFF, b1 = (c >> 8) & 0xFF, b2 = (c >> 16) & 0xFF;
+      return c <= 0xFFFFFF && (b0 & 0xF0) == 0xE0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80;
+    };
+    const size_t three_byte = static_cast<size_t>(std::count_if(
+        alphabet.begin(), alphabet.end(), [&](const auto &use) { return three_bytes(use.first); }));
+    // The three-byte table holds 16-bit ids; a lexicon of more characters
+    // finds them by search.
+    if (three_byte >= kIds3Threshold && alphabet.size() < 0xFFFF) own.ids3.assign(kIds3, 0);
+    for (size_t i = 0; i < alphabet.size(); ++i) {
+      const uint64_t c = alphabet[i].first;
+      const uint32_t id = static_cast<uint32_t>(i + 1);
+      id_of.emplace(c, id);
+      const unsigned b0 = c & 0xFF, b1 = (c >> 8) & 0xFF, b2 = (c >> 16) & 0xFF;
+      if (c <= 0xFF) {
+        own.ids1[b0] = id;
+      } else if (c <= 0xFFFF && (b0 & 0xE0) == 0xC0 && (b1 & 0xC0) == 0x80) {
+        own.ids2[((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu)] = id;
+      } else if (three_bytes(c) && !own.ids3.empty()) {
+        own.ids3[((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu)] =
+            static_cast<uint16_t>(id);
+      } else {
+        own.rare.push_back({c, id, 0});
+      }
+    }
+    std::sort(own.rare.begin(), own.rare.end(),
+              [](const rare_char_t &a, const rare_char_t &b) { return a.packed < b.packed; });
+    const uint32_t alphabet_size = static_cast<uint32_t>(alphabet.size());
+
+    // Numbered again level by level, each run of children by id.
+    std::vector<uint32_t> order{0};  // the tree's node of each number
+    order.reserve(nodes);
+    std::vector<std::pair<uint32_t, uint32_t>> children;  // (id, tree node)
+    own.ids.assign(nodes, 0);
+    own.first.assign(nodes + 1, 0);
+    own.entries.assign(nodes, entry_t{});
+    for (size_t i = 0; i < order.size(); ++i) {
+      const tree_node_t &node = tree[order[i]];
+      children.clear();
+      for (uint32_t child = node.first; child < tree[order[i] + 1].first; ++child) {
+        children.emplace_back(id_of.at(tree[child].character), child);
+      }
+      std::sort(children.begin(), children.end());
+      own.first[i] = static_cast<uint32_t>(order.size());
+      for (const auto &child : children) {
+        own.ids[order.size()] = child.first;
+        order.push_back(child.second);
+      }
+      if (node.key != UINT32_MAX) {
+        const key_t &key = keys[node.key];
+        entry_t &entry = own.entries[i];
+        entry.text = static_cast<uint32_t>(own.keys.size());
+        entry.size = sizes[node.key];
+        entry.length = key.second->length;
+        entry.log_frequency = static_cast<float>(std::log(static_cast<float>(key.second->fre)));
+        own.keys.insert(own.keys.end(), key.first, key.first + entry.size + 1);
+        own.ids[i] |= kHasEntry;
+      }
+    }
+    own.first[nodes] = static_cast<uint32_t>(nodes);
+    own.keys.push_back('\0');
+    own.root.assign(size_t{alphabet_size} + 1, kNone);
+    for (uint32_t child = own.first[0]; child < own.first[1]; ++child) {
+      own.root[own.ids[child] & kIdMask] = child;
+    }
+    own_ = std::move(own);
+    Point(alphabet_size);
   } catch (const std::bad_alloc &) {
     return false;
   }
   return true;
 }
 
-uint32_t trie_t::InternLong(const unsigned char *bytes, size_t size) {
-  const uint64_t packed = PackLong(bytes, size);
-  const auto found = long_chars_.find(packed);
-  if (found != long_chars_.end()) return found->second;
-  // Above every packed short code, whose count byte is at most 3.
-  const uint32_t code = 0x80000000u | static_cast<uint32_t>(long_chars_.size() + 1);
-  long_chars_.emplace(packed, code);
-  return code;
-}
-
-void trie_t::BuildNodes(std::vector<std::pair<const char *, const lex_entry_cdt *>> &keys) {
-  std::vector<uint32_t> sizes(keys.size());
-  for (size_t k = 0; k < keys.size(); ++k)
-    sizes[k] = static_cast<uint32_t>(std::strlen(keys[k].first));
-  auto chunk_at = [&](size_t k, uint32_t at) {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(keys[k].first) + at;
-    const uint32_t run = LeadBytes(p[0]);
-    return std::make_pair(p, run < sizes[k] - at ? run : sizes[k] - at);
-  };
-
-  // The number of nodes: each key adds the characters it does not share
-  // with the key before it.
-  size_t count = 1;
-  for (size_t k = 0; k < keys.size(); ++k) {
-    uint32_t at = 0;
-    if (k > 0) {
-      while (at < sizes[k] && at < sizes[k - 1]) {
-        const auto mine = chunk_at(k, at), theirs = chunk_at(k - 1, at);
-        if (mine.second != theirs.second ||
-            std::memcmp(mine.first, theirs.first, mine.second) != 0) {
-          break;
-        }
-        at += mine.second;
-      }
-    }
-    for (; at < sizes[k]; at += chunk_at(k, at).second) ++count;
-  }
-
-  // Level by level: a node stands for the keys [lo, hi) that share its path
-  // of `at` bytes; its children are the runs of those keys that share their
-  // next character, ordered by code.
-  struct range_t {
-    uint32_t lo, hi, at;
-  };
-  struct child_t {
-    uint32_t code, lo, hi, at;
-  };
-  nodes_.clear();
-  nodes_.reserve(count + 1);
-  std::vector<range_t> ranges;
-  ranges.reserve(count);
-  nodes_.emplace_back();
-  ranges.push_back({0, static_cast<uint32_t>(keys.size()), 0});
-  std::vector<child_t> children;
-  for (size_t i = 0; i < nodes_.size(); ++i) {
-    range_t r = ranges[i];
-    nodes_[i].first = static_cast<uint32_t>(nodes_.size());
-    if (r.lo < r.hi && sizes[r.lo] == r.at && r.at > 0) {
-      entry_t &compiled = nodes_[i].entry;
-      compiled.word = keys[r.lo].first;
-      compiled.length = keys[r.lo].second->length;
-      compiled.log_frequency =
-          static_cast<float>(std::log(static_cast<float>(keys[r.lo].second->fre)));
-      ++r.lo;
-    }
-    children.clear();
-    for (uint32_t k = r.lo; k < r.hi;) {
-      const auto chunk = chunk_at(k, r.at);
-      uint32_t end = k + 1;
-      while (end < r.hi) {
-        const auto next = chunk_at(end, r.at);
-        if (next.second != chunk.second ||
-            std::memcmp(next.first, chunk.first, chunk.second) != 0) {
-          break;
-        }
-        ++end;
-      }
-      const uint32_t code = chunk.second <= 3 ? CharCode(chunk.first, chunk.second)
-                                              : InternLong(chunk.first, chunk.second);
-      children.push_back({code, k, end, r.at + chunk.second});
-      k = end;
-    }
-    std::sort(children.begin(), children.end(),
-              [](const child_t &a, const child_t &b) { return a.code < b.code; });
-    for (const child_t &child : children) {
-      node_t node;
-      node.code = child.code;
-      nodes_.push_back(node);
-      ranges.push_back({child.lo, child.hi, child.at});
-    }
-  }
-  node_t end;
-  end.first = static_cast<uint32_t>(nodes_.size());
-  nodes_.push_back(end);
-
-  BuildWide();
-
-  // The root's three-byte characters by table, for a lexicon large enough.
-  const uint32_t root_children = nodes_.size() > 1 ? nodes_[1].first - nodes_[0].first : 0;
-  if (root_children > 256) {
-    root_table_.assign(1u << 16, kNone);
-    for (uint32_t child = nodes_[0].first; child < nodes_[1].first; ++child) {
-      const uint32_t c = nodes_[child].code;
-      if ((c >> 24) != 3) continue;
-      const unsigned b0 = (c >> 16) & 0xFF, b1 = (c >> 8) & 0xFF, b2 = c & 0xFF;
-      if ((b0 & 0xF0) == 0xE0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
-        root_table_[((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu)] = child;
-      }
-    }
-  }
-}
-
-void trie_t::BuildWide() {
-  size_t edges = 0;
-  for (size_t n = 0; n + 1 < nodes_.size(); ++n) {
-    const uint32_t count = nodes_[n + 1].first - nodes_[n].first;
-    if (count > kWideNode) edges += count;
-  }
-  if (edges == 0) return;
-  // Filled to at most four fifths, so that a probe rarely goes on.
-  wide_.assign(edges + edges / 4 + 1, wide_edge_t{});
-  for (size_t n = 0; n + 1 < nodes_.size(); ++n) {
-    const uint32_t first = nodes_[n].first, end = nodes_[n + 1].first;
-    if (end - first <= kWideNode) continue;
-    for (uint32_t child = first; child < end; ++child) {
-      const uint32_t parent = static_cast<uint32_t>(n);
-      size_t slot = WideSlot(parent, nodes_[child].code);
-      while (wide_[slot].parent != kNone) slot = slot + 1 == wide_.size() ? 0 : slot + 1;
-      wide_[slot] = {parent, nodes_[child].code, child};
-    }
-  }
+uint32_t trie_t::RareId(const unsigned char *bytes, size_t size) const noexcept {
+  if (a_.rare_count == 0) return 0;
+  const uint64_t packed = PackChar(bytes, size);
+  const rare_char_t *end = a_.rare + a_.rare_count;
+  const rare_char_t *found = std::lower_bound(
+      a_.rare, end, packed, [](const rare_char_t &c, uint64_t p) { return c.packed < p; });
+  return found != end && found->packed == packed ? found->id : 0;
 }
 
 uint32_t trie_t::Find(const unsigned char *bytes, size_t size) const noexcept {
@@ -192,9 +254,64 @@ uint32_t trie_t::Find(const unsigned char *bytes, size_t size) const noexcept {
   return node;
 }
 
+const char *trie_t::Validate(const trie_arrays_t &a) noexcept {
+  if (a.node_count == 0 || a.node_count > kIdMask || a.ids == nullptr || a.first == nullptr ||
+      a.entries == nullptr || a.root == nullptr || a.ids1 == nullptr || a.ids2 == nullptr ||
+      a.keys == nullptr || a.key_bytes == 0 || a.keys[a.key_bytes - 1] != '\0') {
+    return "a trie lacks a table";
+  }
+  // Each node's run of children lies after it and inside the array, and
+  // the runs follow one another.
+  for (uint32_t n = 0; n < a.node_count; ++n) {
+    if (a.first[n] <= n || a.first[n] > a.first[n + 1] || a.first[n + 1] > a.node_count) {
+      return "a node's children are out of range";
+    }
+    if ((a.ids[n] & kHasEntry) != 0 &&
+        uint64_t{a.entries[n].text} + a.entries[n].size >= a.key_bytes) {
+      return "an entry's key is out of range";
+    }
+  }
+  for (uint32_t id = 0; id <= a.alphabet; ++id) {
+    if (a.root[id] != kNone && (a.root[id] == 0 || a.root[id] >= a.node_count)) {
+      return "a root child is out of range";
+    }
+  }
+  auto ids_fit = [&a](const auto *ids, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      if (ids[i] > a.alphabet) return false;
+    }
+    return true;
+  };
+  if (!ids_fit(a.ids1, kIds1) || !ids_fit(a.ids2, kIds2) ||
+      (a.ids3 != nullptr && !ids_fit(a.ids3, kIds3))) {
+    return "a character id is out of range";
+  }
+  for (uint32_t r = 0; r < a.rare_count; ++r) {
+    if (a.rare[r].id > a.alphabet) return "a character id is out of range";
+    if (r > 0 && a.rare[r - 1].packed >= a.rare[r].packed) {
+      return "the rare characters are not sorted";
+    }
+  }
+  // Every entry's key leads to its node, and its length byte is friso's
+  // for that key: a word taken from the text never runs past what matched.
+  trie_t trie;
+  trie.Adopt(a);
+  for (uint32_t n = 0; n < a.node_count; ++n) {
+    if ((a.ids[n] & kHasEntry) == 0) continue;
+    const entry_t &entry = a.entries[n];
+    if (entry.length != (entry.size & 0xFFu) || entry.size == 0 ||
+        trie.Find(trie.Key(entry), entry.size) != n) {
+      return "an entry does not match its node";
+    }
+  }
+  return nullptr;
+}
+
 size_t trie_t::MemoryBytes() const noexcept {
-  return nodes_.capacity() * sizeof(node_t) + root_table_.capacity() * sizeof(uint32_t) +
-         wide_.capacity() * sizeof(wide_edge_t) + long_chars_.size() * 32;
+  return size_t{a_.node_count} * (2 * sizeof(uint32_t) + sizeof(entry_t)) +
+         (size_t{a_.alphabet} + 1) * sizeof(uint32_t) + a_.key_bytes +
+         (kIds1 + kIds2) * sizeof(uint32_t) + (a_.ids3 != nullptr ? kIds3 : 0) * sizeof(uint16_t) +
+         size_t{a_.rare_count} * sizeof(rare_char_t);
 }
 
 }  // namespace kavri_fast

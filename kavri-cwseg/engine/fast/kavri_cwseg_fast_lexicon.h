@@ -12,8 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 extern "C" {
@@ -35,116 +33,145 @@ inline unsigned LeadBytes(unsigned char lead) noexcept {
 
 // What a look-up needs of one lexicon entry.
 struct entry_t {
-  const char *word = nullptr;  // friso's own copy of the key, NUL-terminated
-  uint8_t length = 0;          // friso's length byte of the entry
-  float log_frequency = 0;     // (float) log((float) frequency), as mmseg's rule 4 sums it
+  float log_frequency = 0;  // (float) log((float) frequency), as mmseg's rule 4 sums it
+  uint32_t text = 0;        // where its key starts among the trie's key bytes
+  uint32_t size = 0;        // the key's bytes
+  uint8_t length = 0;       // friso's length byte of the entry
+  uint8_t reserved[3] = {};
 };
 
-// The nodes are numbered level by level, so that the children of a node
-// are one run of numbers, ordered by their character's code: a child is
-// found by binary search among them, and a three-byte character under the
-// root (where most searches start) by one table look-up.
+// A character of more than three bytes, or an ill-formed one, and its id:
+// found by binary search, since a text holds few.
+struct rare_char_t {
+  uint64_t packed = 0;  // its bytes, the first lowest (none of them NUL)
+  uint32_t id = 0;
+  uint32_t reserved = 0;
+};
+
+// The arrays a trie reads, wherever they are kept: its own vectors when
+// built, or a mapped compiled lexicon.  Every check of their consistency is
+// Validate's; the look-ups trust them.
+struct trie_arrays_t {
+  uint32_t node_count = 0;
+  const uint32_t *ids = nullptr;    // per node: its character's id, kHasEntry when a key ends there
+  const uint32_t *first = nullptr;  // per node and one more: where its children start
+  const entry_t *entries = nullptr;  // per node (read only where kHasEntry says so)
+  const uint32_t *root = nullptr;    // per id, 0 to alphabet: the root's child, or kNone
+  const char *keys = nullptr;        // every key, each followed by a NUL
+  uint32_t key_bytes = 0;
+  const uint32_t *ids1 = nullptr;     // 256: one-byte characters
+  const uint32_t *ids2 = nullptr;     // 2048: well-formed two-byte characters
+  const uint16_t *ids3 = nullptr;     // 65536 or none: well-formed three-byte characters
+  const rare_char_t *rare = nullptr;  // sorted by `packed`
+  uint32_t rare_count = 0;
+  uint32_t alphabet = 0;  // ids run from 1 to alphabet
+};
+
+// A trie of 4-byte cells over character ids.  The ids go by how many nodes
+// a character leads to, the most frequent first; the nodes are numbered
+// level by level, a node's children one run ordered by id, so the frequent
+// ones lie together at the front of each level and of each run.  The root's
+// children are found by a table, the others by binary search in their run;
+// entry data lies apart and is read only for a word.
 class trie_t {
  public:
   static constexpr uint32_t kRoot = 0;
   static constexpr uint32_t kNone = UINT32_MAX;
+  static constexpr uint32_t kHasEntry = 0x80000000u;
+  static constexpr uint32_t kIdMask = 0x7FFFFFFFu;
+
+  trie_t();
+  trie_t(const trie_t &) = delete;
+  trie_t &operator=(const trie_t &) = delete;
 
   // Compiles every entry of one of friso's hash tables.  Returns false when
   // the heap is exhausted.  Called once; the trie is only read afterwards.
   bool Build(const friso_hash_cdt &table);
+  // Reads the arrays in place (a mapped compiled lexicon, which must outlive
+  // the trie) after Validate accepted them.
+  void Adopt(const trie_arrays_t &arrays) noexcept { a_ = arrays; }
+  // Whether `arrays` make a trie whose every look-up stays inside them: NULL
+  // when they do, otherwise what is wrong.
+  static const char *Validate(const trie_arrays_t &arrays) noexcept;
+  const trie_arrays_t &Arrays() const noexcept { return a_; }
 
   // The node reached from `node` by the character `bytes` (1 to 8 bytes, no
   // NUL), or kNone.
   uint32_t Child(uint32_t node, const unsigned char *bytes, size_t size) const noexcept {
-    if (node == kRoot && size == 3 && !root_table_.empty()) {
-      const unsigned b0 = bytes[0], b1 = bytes[1], b2 = bytes[2];
-      if ((b0 & 0xF0) == 0xE0 && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
-        return root_table_[((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu)];
-      }
+    const uint32_t id = CharId(bytes, size);
+    if (id == 0) return kNone;
+    if (node == kRoot) return a_.root[id];
+    const uint32_t first = a_.first[node];
+    const uint32_t end = a_.first[node + 1];
+    // A run begins with its most frequent characters, so the search first
+    // doubles its step from the front until it passes `id`, then halves it.
+    const uint32_t *ids = a_.ids;
+    uint32_t lo = first, step = 1;
+    while (lo + step < end && (ids[lo + step] & kIdMask) <= id) {
+      lo += step;
+      step *= 2;
     }
-    const uint32_t code = CharCode(bytes, size);
-    if (code == 0 || node + 1 >= nodes_.size()) return kNone;
-    uint32_t base = nodes_[node].first;
-    uint32_t count = nodes_[node + 1].first - base;
+    uint32_t count = (lo + step < end ? lo + step : end) - lo;
     if (count == 0) return kNone;
-    if (count > kWideNode) return WideChild(node, code);
-    // Without branches on the codes, which a search cannot predict.
-    const node_t *nodes = nodes_.data();
+    // Without branches on the ids, which a search cannot predict.
     while (count > 1) {
       const uint32_t half = count / 2;
-      base = nodes[base + half].code <= code ? base + half : base;
+      lo = (ids[lo + half] & kIdMask) <= id ? lo + half : lo;
       count -= half;
     }
-    return nodes[base].code == code ? base : kNone;
+    return (ids[lo] & kIdMask) == id ? lo : kNone;
   }
   // The node of a whole string, split into friso's characters, or kNone.
   uint32_t Find(const unsigned char *bytes, size_t size) const noexcept;
   // The entry of a node, NULL when no key ends there.
   const entry_t *Entry(uint32_t node) const noexcept {
-    const entry_t &entry = nodes_[node].entry;
-    return entry.word == nullptr ? nullptr : &entry;
+    if (node == kNone || (a_.ids[node] & kHasEntry) == 0) return nullptr;
+    return &a_.entries[node];
   }
   const entry_t *FindEntry(const unsigned char *bytes, size_t size) const noexcept {
-    const uint32_t node = Find(bytes, size);
-    return node == kNone ? nullptr : Entry(node);
+    return Entry(Find(bytes, size));
+  }
+  // An entry's key: entry.size bytes and a NUL.
+  const unsigned char *Key(const entry_t &entry) const noexcept {
+    return reinterpret_cast<const unsigned char *>(a_.keys) + entry.text;
   }
 
   size_t MemoryBytes() const noexcept;
 
  private:
-  // A node of more children than this finds them by hash (one probe where a
-  // search takes several cache lines); the others by binary search.
-  static constexpr uint32_t kWideNode = 16;
-  struct wide_edge_t {
-    uint32_t parent = kNone;  // kNone: an empty slot
-    uint32_t code = 0;
-    uint32_t child = 0;
-  };
-  size_t WideSlot(uint32_t parent, uint32_t code) const noexcept {
-    const uint64_t key = ((uint64_t{parent} << 32) | code) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(((key >> 32) * wide_.size()) >> 32);
-  }
-  uint32_t WideChild(uint32_t parent, uint32_t code) const noexcept {
-    for (size_t slot = WideSlot(parent, code);; slot = slot + 1 == wide_.size() ? 0 : slot + 1) {
-      const wide_edge_t &edge = wide_[slot];
-      if (edge.parent == parent && edge.code == code) return edge.child;
-      if (edge.parent == kNone) return kNone;
+  // A character as its id, 0 when no key holds it.
+  uint32_t CharId(const unsigned char *bytes, size_t size) const noexcept {
+    const unsigned b0 = bytes[0];
+    if (size == 1) return a_.ids1[b0];
+    const unsigned b1 = bytes[1];
+    if (size == 2 && (b0 & 0xE0) == 0xC0 && (b1 & 0xC0) == 0x80) {
+      return a_.ids2[((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu)];
     }
-  }
-  void BuildWide();
-
-  // A character as one number: up to three bytes packed with their count,
-  // a longer one by its number in long_chars_ (0 when no key holds it).
-  uint32_t CharCode(const unsigned char *bytes, size_t size) const noexcept {
-    if (size <= 3) {
-      uint32_t code = static_cast<uint32_t>(size) << 24;
-      for (size_t i = 0; i < size; ++i) code |= uint32_t{bytes[i]} << (16 - 8 * i);
-      return code;
+    if (size == 3 && a_.ids3 != nullptr && (b0 & 0xF0) == 0xE0 && (b1 & 0xC0) == 0x80 &&
+        (bytes[2] & 0xC0) == 0x80) {
+      return a_.ids3[((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (bytes[2] & 0x3Fu)];
     }
-    const auto found = long_chars_.find(PackLong(bytes, size));
-    return found == long_chars_.end() ? 0 : found->second;
+    return RareId(bytes, size);
   }
-  static uint64_t PackLong(const unsigned char *bytes, size_t size) noexcept {
-    uint64_t packed = 0;
-    for (size_t i = 0; i < size; ++i) packed |= uint64_t{bytes[i]} << (8 * i);
-    return packed;
-  }
-  uint32_t InternLong(const unsigned char *bytes, size_t size);
-  void BuildNodes(std::vector<std::pair<const char *, const lex_entry_cdt *>> &keys);
+  uint32_t RareId(const unsigned char *bytes, size_t size) const noexcept;
 
-  // A node with what a search needs of it in one place: its code among its
-  // siblings, where its children start, and its entry.
-  struct node_t {
-    uint32_t code = 0;   // the character that leads to it
-    uint32_t first = 0;  // its first child; the next node's is past its last
-    entry_t entry;       // word NULL: no key ends here
+  // The storage of a built trie; a mapped one leaves it empty.
+  struct storage_t {
+    std::vector<uint32_t> ids, first, root;
+    std::vector<entry_t> entries;
+    std::vector<char> keys;
+    std::vector<uint32_t> ids1, ids2;
+    std::vector<uint16_t> ids3;
+    std::vector<rare_char_t> rare;
   };
+  void Point(uint32_t alphabet) noexcept;
 
-  std::unordered_map<uint64_t, uint32_t> long_chars_;
-  std::vector<node_t> nodes_;         // and one more, whose `first` ends the last node's children
-  std::vector<uint32_t> root_table_;  // root children by three-byte character
-  std::vector<wide_edge_t> wide_;     // the children of wide nodes, by hash
+  storage_t own_;
+  trie_arrays_t a_;
 };
+
+// friso's characters packed as a rare character's key.
+uint64_t PackChar(const unsigned char *bytes, size_t size) noexcept;
 
 }  // namespace kavri_fast
 

@@ -485,8 +485,7 @@ const entry_t *segmenter_t::NextComplexCjk() {
     idx_ += chosen->length;
   }
 
-  if (s_.clr_stw && IsStopword(reinterpret_cast<const unsigned char *>(chosen->word),
-                               std::strlen(chosen->word))) {
+  if (s_.clr_stw && IsStopword(c_.cjk_words.Key(*chosen), chosen->size)) {
     return nullptr;
   }
   return chosen;
@@ -507,8 +506,7 @@ const entry_t *segmenter_t::NextSimpleCjk() {
     if (const entry_t *entry = c_.cjk_words.Entry(node)) chosen = entry;
   }
   idx_ += static_cast<uint32_t>(chosen->length) - first_length;
-  if (s_.clr_stw && IsStopword(reinterpret_cast<const unsigned char *>(chosen->word),
-                               std::strlen(chosen->word))) {
+  if (s_.clr_stw && IsStopword(c_.cjk_words.Key(*chosen), chosen->size)) {
     return nullptr;
   }
   return chosen;
@@ -565,6 +563,7 @@ void segmenter_t::NextLatin(latin_t &out, unsigned char *sb) {
   // Trailing English punctuation goes, unless the word with it is an
   // English-punctuation word; '%' stays.
   const entry_t *found = nullptr;
+  const trie_t *found_in = &c_.enpun_words;  // the trie that holds `found`
   bool stripped = false;
   while (size > 0 && sb[size - 1] != '%' && IsEnPunctuationByte(sb[size - 1])) {
     if ((found = c_.enpun_words.FindEntry(sb, size)) != nullptr) {
@@ -619,13 +618,16 @@ void segmenter_t::NextLatin(latin_t &out, unsigned char *sb) {
       if (node == trie_t::kNone) continue;
       node = c_.ecm_words.Child(node, buf_, buf_size_);
       if (node == trie_t::kNone) continue;
-      if (const entry_t *entry = c_.ecm_words.Entry(node)) found = entry;
+      if (const entry_t *entry = c_.ecm_words.Entry(node)) {
+        found = entry;
+        found_in = &c_.ecm_words;
+      }
     }
   }
   if (found != nullptr) {
     idx_ += static_cast<uint32_t>(found->length) - static_cast<uint32_t>(size);
-    out.word.text = reinterpret_cast<const unsigned char *>(found->word);
-    out.word.size = std::strlen(found->word);
+    out.word.text = found_in->Key(*found);
+    out.word.size = found->size;
     out.word.length = found->length;
     out.secondary = false;
     return;
@@ -728,8 +730,8 @@ void segmenter_t::CjkToken() {
     }();
     const entry_t *cem = node == trie_t::kNone ? nullptr : c_.cem_words.Entry(node);
     if (cem != nullptr) {
-      word.text = reinterpret_cast<const unsigned char *>(cem->word);
-      word.size = std::strlen(cem->word);
+      word.text = c_.cem_words.Key(*cem);
+      word.size = cem->size;
       word.length = cem->length;
       word_end = idx_;
     } else {

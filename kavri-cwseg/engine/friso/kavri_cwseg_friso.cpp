@@ -163,6 +163,7 @@ kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_friso_t::Segmenting(
                      kavri_cwseg_store_word(*map, word, source.length,
                                             static_cast<uint8_t>(source.pos), place, lines);
                    });
+  map->Sort();
   return map;
 }
 

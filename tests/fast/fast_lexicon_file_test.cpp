@@ -1,0 +1,203 @@
+// The compiled lexicon file: an engine mapped from it gives the words of
+// the engine compiled from friso's tables, and a file that does not fit its
+// configuration, or is damaged, is refused with the reason.  Each case
+// works on a configuration of its own in a temporary directory: the
+// default friso.ini reading the build's lexicon by its absolute path.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../engine/engine_test_support.h"
+#include "../support/kavri_test_text.h"
+#include "engine/fast/kavri_cwseg_fast.h"
+#include "engine/fast/kavri_cwseg_fast_lexicon_file.h"
+#include "engine/kavri_cwseg_manager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine_test::Own;
+using engine_test::Words;
+
+std::string Read(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void Write(const fs::path &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A configuration directory (with its separator) whose friso.ini is the
+// default one with lex_dir pointing at a copy of the lexicon in `lexicon`,
+// so that a case may change the lexicon too.
+class LexiconFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() /
+        ("kavri-lexicon-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy(fs::path(KAVRI_CONF_DIR) / "dict", dir_ / "dict");
+    fs::copy_file(fs::path(KAVRI_CONF_DIR) / "friso.ini", dir_ / "friso.ini");
+    conf_ = dir_.string() + "/";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path File() const { return dir_ / kavri_fast::kLexiconFileName; }
+  // The engine mapped from the directory's file, or NULL with the reason.
+  std::unique_ptr<kavri_cwseg_algimpl_fast_t> Map(std::string &reason) const {
+    const char *why = nullptr;
+    auto fast = kavri_cwseg_algimpl_fast_t::Map(conf_.c_str(), why);
+    reason = why != nullptr ? why : "";
+    return fast;
+  }
+
+  fs::path dir_;
+  std::string conf_;
+};
+
+TEST_F(LexiconFileTest, MappedEngineGivesTheCompiledEnginesWords) {
+  ASSERT_EQ(kavri_cwseg_algimpl_mgr_t::CompileLexicon(conf_.c_str(), nullptr), 0);
+  std::string reason;
+  const auto mapped = Map(reason);
+  ASSERT_NE(mapped, nullptr) << reason;
+  const kavri_friso_init_t friso(conf_.c_str());
+  ASSERT_TRUE(friso.IsReady());
+  const auto compiled = kavri_cwseg_algimpl_fast_t::Compile(friso);
+  ASSERT_NE(compiled, nullptr);
+  // No temporary file stays beside it.
+  size_t files = 0;
+  for (const auto &entry : fs::directory_iterator(dir_)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 2u);
+
+  std::vector<std::string> texts = kavri_test::TestTextLines(kavri_test::kSimplifiedText);
+  const std::vector<std::string> traditional =
+      kavri_test::TestTextLines(kavri_test::kTraditionalText);
+  texts.insert(texts.end(), traditional.begin(), traditional.end());
+  texts.push_back("卡拉ok很好，b超 c++ 2024年3月 ＡＢＣ１２３ 的了 \xE4\xB8");
+  for (const std::string &text : texts) {
+    std::string padded = text;
+    padded.append(8, '\0');
+    const auto want = Own(compiled->RawSegmenting(&friso, nullptr, padded.c_str(), text.size()));
+    // A mapped engine has no friso instance of its own to pass.
+    const auto got = Own(mapped->RawSegmenting(nullptr, nullptr, padded.c_str(), text.size()));
+    ASSERT_EQ(Words(want.get()), Words(got.get())) << text;
+  }
+}
+
+TEST_F(LexiconFileTest, MakeConfigWritesTheFileWhereInitFindsIt) {
+  // Written elsewhere, then placed beside a copy of friso.ini, it serves.
+  const fs::path elsewhere = dir_ / "made-elsewhere.bin";
+  ASSERT_EQ(kavri_cwseg_algimpl_mgr_t::CompileLexicon(conf_.c_str(), elsewhere.string().c_str()),
+            0);
+  std::string reason;
+  EXPECT_EQ(Map(reason), nullptr);
+  EXPECT_EQ(reason, "cannot open it");
+  fs::rename(elsewhere, File());
+  EXPECT_NE(Map(reason), nullptr) << reason;
+}
+
+// Each row changes the file or what it was made from, and names the reason.
+TEST_F(LexiconFileTest, MismatchOrDamageIsRefusedWithItsReason) {
+  ASSERT_EQ(kavri_cwseg_algimpl_mgr_t::CompileLexicon(conf_.c_str(), nullptr), 0);
+  const std::string good = Read(File());
+  const std::string ini = Read(dir_ / "friso.ini");
+  const std::string lexicon = Read(dir_ / "dict" / "lex-units.lex");
+  struct row_t {
+    const char *name;
+    std::function<void(std::string &file)> change;
+    const char *reason;
+  };
+  const auto byte_at = [](size_t at, char value) {
+    return [at, value](std::string &file) { file[at] = value; };
+  };
+  const row_t rows[] = {
+      {"unchanged", [](std::string &) {}, ""},
+      {"empty", [](std::string &file) { file.clear(); }, "empty"},
+      {"shorter than its header", [](std::string &file) { file.resize(40); },
+       "truncated: shorter than its header"},
+      {"cut short", [](std::string &file) { file.resize(file.size() - 8); }, "truncated"},
+      {"longer", [](std::string &file) { file.append(8, '\0'); }, "longer than its header says"},
+      {"another magic", byte_at(0, 'X'), "not a compiled lexicon"},
+      {"another version", byte_at(8, 99), "made by another version of the library"},
+      {"another byte order", byte_at(12, 1), "made on a machine of another byte order"},
+      {"a byte of the body", [](std::string &file) { file[file.size() / 2] ^= 1; },
+       "damaged: its checksum does not match"},
+      {"friso.ini changed",
+       [&](std::string &) { Write(dir_ / "friso.ini", ini + "friso.max_len = 4\n"); },
+       "made from another friso.ini or lexicon"},
+      {"a lexicon file changed",
+       [&](std::string &) { Write(dir_ / "dict" / "lex-units.lex", lexicon + "厘\n"); },
+       "made from another friso.ini or lexicon"},
+  };
+  for (const row_t &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string file = good;
+    row.change(file);
+    Write(File(), file);
+    std::string reason;
+    const auto mapped = Map(reason);
+    EXPECT_EQ(mapped == nullptr, reason[0] != '\0');
+    EXPECT_EQ(reason, row.reason);
+    Write(dir_ / "friso.ini", ini);
+    Write(dir_ / "dict" / "lex-units.lex", lexicon);
+  }
+}
+
+// Within a file whose checksum holds, every index is still checked.
+TEST_F(LexiconFileTest, IndicesOutsideTheArraysAreRefused) {
+  ASSERT_EQ(kavri_cwseg_algimpl_mgr_t::CompileLexicon(conf_.c_str(), nullptr), 0);
+  const std::string good = Read(File());
+  uint64_t fingerprint = 0;
+  std::memcpy(&fingerprint, good.data() + 32, sizeof fingerprint);
+  // The first trie's header follows the settings; its first node count and
+  // the offset of its `first` array are the fields changed.
+  const size_t trie = 32 + 8 + 32 + 16;
+  struct row_t {
+    const char *name;
+    size_t at;
+    uint64_t value;
+    size_t bytes;
+    const char *reason;
+  };
+  const row_t rows[] = {
+      {"max_len 0", 40 + 4, 0, 4, "its settings are out of range"},
+      {"more nodes than the arrays hold", trie, 0x7FFFFFF0u, 4, "an array lies outside the file"},
+      {"an array out of the file", trie + 24 + 8, uint64_t{1} << 40, 8,
+       "an array lies outside the file"},
+      {"an unaligned array", trie + 24 + 8, 12, 8, "an array lies outside the file"},
+  };
+  for (const row_t &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<uint64_t> storage(good.size() / 8 + 1);
+    unsigned char *bytes = reinterpret_cast<unsigned char *>(storage.data());
+    std::memcpy(bytes, good.data(), good.size());
+    std::memcpy(bytes + row.at, &row.value, row.bytes);
+    kavri_fast::compiled_t compiled;
+    const char *reason =
+        kavri_fast::ReadLexiconImage(bytes, good.size(), fingerprint, false, compiled);
+    EXPECT_STREQ(reason, row.reason);
+  }
+  // A node whose children run past the array: its `first` entry.
+  std::vector<uint64_t> storage(good.size() / 8 + 1);
+  unsigned char *bytes = reinterpret_cast<unsigned char *>(storage.data());
+  std::memcpy(bytes, good.data(), good.size());
+  uint64_t first_at = 0;
+  std::memcpy(&first_at, bytes + trie + 24 + 8, 8);
+  const uint32_t beyond = 0xFFFFFFF0u;
+  std::memcpy(bytes + first_at + 4, &beyond, 4);
+  kavri_fast::compiled_t compiled;
+  EXPECT_STREQ(kavri_fast::ReadLexiconImage(bytes, good.size(), fingerprint, false, compiled),
+               "a node's children are out of range");
+}
+
+}  // namespace
