@@ -7,7 +7,9 @@ Python files:
                                     runtimes: libkavri_cwseg, libkavri_charconv,
                                     friso's, ICU's, each under its soname
     kavri_cwseg/conf/               the default configuration (friso.ini, the
-                                    lexicon with its traditional forms)
+                                    lexicon with its traditional forms, and
+                                    its compiled form, which the fast
+                                    engine maps at start-up)
     kavri_cwseg/licenses/           the licences of what the wheel ships
 
 Every shared object's run path is $ORIGIN, so they find each other in the
@@ -16,7 +18,8 @@ package, and Segmenter() takes conf/ beside the extension.
 Environment:
     KAVRI_CMAKE_BUILD_DIR  a CMake build tree to build in (and reuse); by
                            default build-pip/ in the source tree, configured
-                           on first use for Release, without tests
+                           on first use for Release, without tests (cwseg
+                           is built: it compiles the lexicon)
     KAVRI_WHEEL_WORK_DIR   where setuptools keeps its own build files
                            (default: setuptools/ in the CMake build tree)
 """
@@ -56,8 +59,8 @@ def cmake_build():
     if not os.path.isfile(os.path.join(CMAKE_BUILD_DIR, "CMakeCache.txt")):
         run("cmake", "-S", ROOT, "-B", CMAKE_BUILD_DIR, "-DCMAKE_BUILD_TYPE=Release",
             f"-DPython3_EXECUTABLE={sys.executable}", "-DKAVRI_BUILD_TESTS=OFF",
-            "-DKAVRI_BUILD_BENCH=OFF", "-DKAVRI_BUILD_CLI=OFF")
-    run("cmake", "--build", CMAKE_BUILD_DIR, "--target", "_kavri_cwseg", "kavri_conf",
+            "-DKAVRI_BUILD_BENCH=OFF")
+    run("cmake", "--build", CMAKE_BUILD_DIR, "--target", "_kavri_cwseg", "kavri_conf", "cwseg",
         "--parallel", str(os.cpu_count() or 1))
 
 
@@ -118,6 +121,10 @@ def stage(package):
     conf = os.path.join(package, "conf")
     shutil.rmtree(conf, ignore_errors=True)
     shutil.copytree(os.path.join(CMAKE_BUILD_DIR, "share", "kavri-cwseg"), conf)
+    # Made for the copy, which it fits wherever the package goes: the
+    # fingerprint covers the files' names and bytes, not their paths.
+    run(os.path.join(CMAKE_BUILD_DIR, "cli", "cwseg"),
+        f"--compile-lexicon={os.path.join(conf, 'kavri-lexicon.bin')}", "--config", conf + "/")
     copy_licenses(libraries, os.path.join(package, "licenses"))
 
 

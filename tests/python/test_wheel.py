@@ -99,6 +99,7 @@ def test_every_library_needs_only_what_the_wheel_bundles(wheel, tmp_path):
             assert run_path == "$ORIGIN", (name, run_path)
     # The configuration with its traditional forms, and the licences.
     assert "kavri_cwseg/conf/friso.ini" in names
+    assert "kavri_cwseg/conf/kavri-lexicon.bin" in names
     assert any(name.endswith("-hant.lex") for name in names)
     licenses = {os.path.basename(name) for name in names if "/licenses/" in name}
     assert {"kavri-cwseg.LICENSE", "libfriso0.copyright", "friso-dict.copyright"} <= licenses
