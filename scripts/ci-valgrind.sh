@@ -13,11 +13,14 @@
 # Left out: oom_test, which brings its own malloc, and by default the
 # many-thread segmentation test, which valgrind's one-thread-at-a-time
 # scheduler stretches to five minutes (AddressSanitizer and ThreadSanitizer
-# run it in scripts/ci-sanitizers.sh).
+# run it in scripts/ci-sanitizers.sh), and for the same reason the test of
+# segmenting threads racing reloads (api.ReloadThreads), whose reloading thread
+# gets one slice in five under that scheduler; valgrind still runs the reload
+# table (api.Reload).
 #
 # Usage: scripts/ci-valgrind.sh [INCLUDE_REGEX [EXCLUDE_REGEX]]   (ctest -R / -E)
 #   defaults: '^(api|preparation|lifecycle|hardening)\.'
-#             '^api\.threads_test\.|^hardening\..*OutOfMemory|^hardening\..*AllocationPlan'
+#             '^api\.threads_test\.|^api\.ReloadThreads\.|^hardening\..*OutOfMemory|^hardening\..*AllocationPlan'
 # Logs: build-valgrind/Testing/Temporary/MemoryChecker.<test number>.log
 # Time on 4 cores: about 1 minute to build, 3 minutes under valgrind.
 set -euo pipefail
@@ -25,7 +28,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-valgrind"
 jobs="${KAVRI_JOBS:-4}"
 include="${1:-^(api|preparation|lifecycle|hardening)\.}"
-exclude="${2:-^api\.threads_test\.|^hardening\..*OutOfMemory|^hardening\..*AllocationPlan}"
+exclude="${2:-^api\.threads_test\.|^api\.ReloadThreads\.|^hardening\..*OutOfMemory|^hardening\..*AllocationPlan}"
 
 "$root/scripts/setup-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRI_BUILD_BENCH=OFF \
