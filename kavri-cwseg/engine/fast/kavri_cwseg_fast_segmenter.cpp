@@ -195,21 +195,35 @@ class segmenter_t {
     unsigned count;
   };
 
+  // A character as friso's read takes it: its text, the bytes its lead
+  // counts, the bytes of them within the text, and its value.
+  struct char_t {
+    const unsigned char *text;
+    unsigned bytes, size;
+    uint32_t unicode;
+  };
+  // The character at `at`, within the text.
+  char_t CharAt(uint32_t at) const noexcept {
+    const unsigned char *p = text_ + at;
+    const unsigned n = CharBytes(p[0]);
+    const uint32_t left = length_ - at;
+    const unsigned size = n < left ? n : left;
+    return {p, n, size, CharValue(n, p[0], size > 1 ? p[1] : 0, size > 2 ? p[2] : 0)};
+  }
+  void Take(const char_t &c) noexcept {
+    bytes_ = c.bytes;
+    buf_ = c.text;
+    buf_size_ = c.size;
+    unicode_ = c.unicode;
+  }
   // Reads the character at `at` into the shared state, as friso's
   // utf8_next_word: nothing at or past the end (the state stays), otherwise
   // its byte count, value and text, and `at` moves past it.
   unsigned Read(uint32_t &at) noexcept {
     if (at >= length_) return 0;
-    const unsigned char *p = text_ + at;
-    const unsigned n = CharBytes(p[0]);
-    const uint32_t left = length_ - at;
-    const unsigned size = n < left ? n : left;
-    bytes_ = n;
-    buf_ = p;
-    buf_size_ = size;
-    unicode_ = CharValue(n, p[0], size > 1 ? p[1] : 0, size > 2 ? p[2] : 0);
-    at += n;
-    return n;
+    Take(CharAt(at));
+    at += bytes_;
+    return bytes_;
   }
   // friso's `task->bytes = readNextWord(...)`: the count also when zero.
   unsigned ReadCounted(uint32_t &at) noexcept {
@@ -353,21 +367,32 @@ segmenter_t::match_t segmenter_t::Match(uint32_t start, uint32_t node, uint32_t 
   entries[0] = entry;
   lengths[0] = matched();
   unsigned count = 1;
+  // The reads as ReadCounted makes them, the character kept apart from the
+  // state until the last.
   uint8_t reads = memo_t::kNoRead;
+  bool ended = false;
+  char_t last{};
   for (unsigned t = 1; t < s_.max_len; ++t) {
-    if (ReadCounted(at) == 0) {
-      if (t == 1) reads = memo_t::kEndRead;
+    if (at >= length_) {
+      ended = true;
       break;
     }
+    last = CharAt(at);
+    at += last.bytes;
     reads = memo_t::kRead;
-    if (IsBlank(unicode_) || !IsCjk(unicode_)) break;
+    if (!IsCjk(last.unicode)) break;  // nor a blank, which is no Chinese character
     if (node == trie_t::kNone) continue;
-    node = c_.cjk_words.Child(node, buf_, buf_size_);
+    node = c_.cjk_words.Child(node, last.text, last.size);
     if (node == trie_t::kNone) continue;
     if ((entry = c_.cjk_words.Entry(node)) != nullptr) {
       entries[count] = entry;
       lengths[count++] = matched();
     }
+  }
+  if (reads == memo_t::kRead) Take(last);
+  if (ended) {
+    bytes_ = 0;
+    if (reads == memo_t::kNoRead) reads = memo_t::kEndRead;
   }
   if (kept) {
     tags_[slot].match = start + 1;
