@@ -210,6 +210,8 @@ class segmenter_t {
     const unsigned size = n < left ? n : left;
     return {p, n, size, CharValue(n, p[0], size > 1 ? p[1] : 0, size > 2 ? p[2] : 0)};
   }
+  // The character in the state.
+  char_t Current() const noexcept { return {buf_, bytes_, buf_size_, unicode_}; }
   void Take(const char_t &c) noexcept {
     bytes_ = c.bytes;
     buf_ = c.text;
@@ -266,12 +268,13 @@ class segmenter_t {
 
   // The node of the character in the state when a word of the lexicon is
   // that character alone, otherwise kNone.
-  uint32_t WordNode() const noexcept {
-    const uint32_t node = c_.cjk_words.Child(trie_t::kRoot, buf_, buf_size_);
+  uint32_t WordNode(const char_t &c) const noexcept {
+    const uint32_t node = c_.cjk_words.Child(trie_t::kRoot, c.text, c.size);
     return node != trie_t::kNone && c_.cjk_words.Entry(node) != nullptr ? node : trie_t::kNone;
   }
   uint32_t FirstNode(uint32_t start);
-  uint32_t KeepProbe(uint32_t start, uint32_t node) noexcept;
+  uint32_t RunEnd(uint32_t start) noexcept;
+  uint32_t KeepProbe(uint32_t start, const char_t &c, uint32_t node) noexcept;
   unsigned NextComplexCjk(uint32_t first_node);
   unsigned NextSimpleCjk(uint32_t first_node);
   unsigned KeptCjk(uint32_t start, unsigned length) const noexcept;
@@ -320,6 +323,8 @@ class segmenter_t {
   unsigned buf_size_ = 0;
   unsigned char conv_[8] = {};
   bool secondary_ = false;
+  // The run of Chinese characters found last: [run_start_, run_end_).
+  uint32_t run_start_ = 0, run_end_ = 0;
   memo_tags_t tags_[kMemoSlots];  // cleared for the positions of the text
   memo_t memo_[kMemoSlots];       // read only where tags_ says so
   // A slot's words, max_len of them from slot * max_len.
@@ -360,61 +365,95 @@ segmenter_t::match_t segmenter_t::Match(uint32_t start, uint32_t node, uint32_t 
     }
     return {entries, lengths, memo.count};
   }
-  // The bytes of the text matched so far (a character cut by the end counts
-  // its bytes within the text).
-  auto matched = [&]() { return static_cast<uint8_t>((at < length_ ? at : length_) - start); };
   const entry_t *entry = c_.cjk_words.Entry(node);
   entries[0] = entry;
-  lengths[0] = matched();
   unsigned count = 1;
-  // The reads as ReadCounted makes them, the character kept apart from the
-  // state until the last.
   uint8_t reads = memo_t::kNoRead;
-  bool ended = false;
-  char_t last{};
-  for (unsigned t = 1; t < s_.max_len; ++t) {
-    if (at >= length_) {
-      ended = true;
-      break;
+  const unsigned reads_max = s_.max_len - 1;
+  if (!kept) {
+    // The character read last before, whose entry it is; the first read
+    // finds the end.
+    lengths[0] = entry->length;
+    if (reads_max > 0) {
+      reads = memo_t::kEndRead;
+      bytes_ = 0;
     }
-    last = CharAt(at);
-    at += last.bytes;
-    reads = memo_t::kRead;
-    if (!IsCjk(last.unicode)) break;  // nor a blank, which is no Chinese character
-    if (node == trie_t::kNone) continue;
-    node = c_.cjk_words.Child(node, last.text, last.size);
-    if (node == trie_t::kNone) continue;
+    return {entries, lengths, count};
+  }
+  // The reads go on over the Chinese characters after `start`, up to
+  // max_len in all, and end with the first other character or the end;
+  // only the walk of the trie stops where no key goes on.  So the walk
+  // needs no reads, and the state they leave is that of the last one.
+  const uint32_t run_end = RunEnd(start);
+  const unsigned in_run = (run_end - start) / 3 - 1;  // Chinese characters are 3 bytes
+  auto matched = [&](uint32_t end) {
+    return static_cast<uint8_t>((end < length_ ? end : length_) - start);
+  };
+  lengths[0] = matched(at);
+  const unsigned walk = in_run < reads_max ? in_run : reads_max;
+  for (unsigned t = 1; t <= walk; ++t) {
+    const uint32_t p = start + 3 * t;
+    const uint32_t left = length_ - p;
+    node = c_.cjk_words.Child(node, text_ + p, left < 3 ? left : 3);
+    if (node == trie_t::kNone) break;
     if ((entry = c_.cjk_words.Entry(node)) != nullptr) {
       entries[count] = entry;
-      lengths[count++] = matched();
+      lengths[count++] = matched(p + 3);
     }
   }
-  if (reads == memo_t::kRead) Take(last);
-  if (ended) {
-    bytes_ = 0;
-    if (reads == memo_t::kNoRead) reads = memo_t::kEndRead;
+  if (reads_max > 0) {
+    if (in_run >= reads_max) {
+      Take(CharAt(start + 3 * reads_max));
+      reads = memo_t::kRead;
+    } else if (run_end < length_) {
+      Take(CharAt(run_end));  // the character that ends the run
+      reads = memo_t::kRead;
+    } else {
+      // The read after the run's last character finds the end.
+      if (in_run > 0) {
+        Take(CharAt(run_end - 3));
+        reads = memo_t::kRead;
+      } else {
+        reads = memo_t::kEndRead;
+      }
+      bytes_ = 0;
+    }
   }
-  if (kept) {
-    tags_[slot].match = start + 1;
-    memo.count = static_cast<uint8_t>(count);
-    memo.reads = reads;
-    memo.bytes = static_cast<uint8_t>(bytes_);
-    memo.unicode = unicode_;
-    memo.buf_at = static_cast<uint32_t>(buf_ - text_);
-    memo.buf_size = static_cast<uint8_t>(buf_size_);
-  }
+  tags_[slot].match = start + 1;
+  memo.count = static_cast<uint8_t>(count);
+  memo.reads = reads;
+  memo.bytes = static_cast<uint8_t>(bytes_);
+  memo.unicode = unicode_;
+  memo.buf_at = static_cast<uint32_t>(buf_ - text_);
+  memo.buf_size = static_cast<uint8_t>(buf_size_);
   return {entries, lengths, count};
+}
+
+// Where the run of Chinese characters that holds the one at `start` ends:
+// the first character after it that is none, or past the end.  Runs are
+// found once each: every match within one shares it.
+uint32_t segmenter_t::RunEnd(uint32_t start) noexcept {
+  if (start >= run_start_ && start < run_end_ && (start - run_start_) % 3 == 0) return run_end_;
+  uint32_t at = start;
+  while (at < length_) {
+    const char_t c = CharAt(at);
+    if (!IsCjk(c.unicode)) break;
+    at += c.bytes;
+  }
+  run_start_ = start;
+  run_end_ = at;
+  return at;
 }
 
 // Keeps `node` as the answer of Probe for the character at `start`, just
 // read, and returns it.
-uint32_t segmenter_t::KeepProbe(uint32_t start, uint32_t node) noexcept {
+uint32_t segmenter_t::KeepProbe(uint32_t start, const char_t &c, uint32_t node) noexcept {
   const uint32_t slot = start % kMemoSlots;
   memo_t &memo = memo_[slot];
   tags_[slot].probe = start + 1;
-  memo.probe_bytes = static_cast<uint8_t>(bytes_);
-  memo.probe_unicode = unicode_;
-  memo.probe_size = static_cast<uint8_t>(buf_size_);
+  memo.probe_bytes = static_cast<uint8_t>(c.bytes);
+  memo.probe_unicode = c.unicode;
+  memo.probe_size = static_cast<uint8_t>(c.size);
   memo.probe_node = node;
   return node;
 }
@@ -428,7 +467,7 @@ uint32_t segmenter_t::KeepProbe(uint32_t start, uint32_t node) noexcept {
 uint32_t segmenter_t::Probe(uint32_t start, uint32_t &at) {
   at = start;
   if (start >= length_) {
-    return bytes_ != 0 && IsCjk(unicode_) ? WordNode() : trie_t::kNone;
+    return bytes_ != 0 && IsCjk(unicode_) ? WordNode(Current()) : trie_t::kNone;
   }
   const uint32_t slot = start % kMemoSlots;
   if (tags_[slot].probe == start + 1) {
@@ -440,18 +479,21 @@ uint32_t segmenter_t::Probe(uint32_t start, uint32_t &at) {
     at = start + bytes_;
     return memo.probe_node;
   }
-  Read(at);
-  return KeepProbe(start, IsCjk(unicode_) ? WordNode() : trie_t::kNone);
+  const char_t c = CharAt(start);
+  Take(c);
+  at = start + c.bytes;
+  return KeepProbe(start, c, IsCjk(c.unicode) ? WordNode(c) : trie_t::kNone);
 }
 
 // The node of the Chinese character at `start`, just read, when it is a
 // word of the lexicon, otherwise kNone: Probe's answer, which the chunks
 // before it usually found already.
 uint32_t segmenter_t::FirstNode(uint32_t start) {
-  if (s_.simple_mode) return WordNode();  // simple mode never probes
+  const char_t c = Current();
+  if (s_.simple_mode) return WordNode(c);  // simple mode never probes
   const uint32_t slot = start % kMemoSlots;
   if (tags_[slot].probe == start + 1) return memo_[slot].probe_node;
-  return KeepProbe(start, WordNode());
+  return KeepProbe(start, c, WordNode(c));
 }
 
 // A chunk of one to three words and the mmseg rules of it, computed as
