@@ -278,8 +278,49 @@ class segmenter_t {
   unsigned NextComplexCjk(uint32_t first_node);
   unsigned NextSimpleCjk(uint32_t first_node);
   unsigned KeptCjk(uint32_t start, unsigned length) const noexcept;
-  match_t Match(uint32_t start, uint32_t node, uint32_t at, unsigned level);
-  uint32_t Probe(uint32_t start, uint32_t &at);
+  // friso's get_next_match: the entries of the character at `start` (node,
+  // just read; `at` is past it) and of each longer run of Chinese
+  // characters from there, up to max_len in all, for the word at `level` (0
+  // to 2) of a chunk.  Its result and the reading state it leaves depend on
+  // the position alone (but for a first read that finds the end, which
+  // keeps the state before it), so the recent ones are kept: the complex
+  // rules match the same positions over and over.  The result stays valid
+  // until the next match at the same level.
+  match_t Match(uint32_t start, uint32_t node, uint32_t at, unsigned level) {
+    if (start >= length_) return MatchPastEnd(node, level);
+    const uint32_t slot = start % kMemoSlots;
+    if (tags_[slot].match != start + 1) return MatchNew(start, node, at, slot);
+    const memo_t &memo = memo_[slot];
+    if (memo.reads == memo_t::kEndRead) {
+      bytes_ = 0;
+    } else if (memo.reads == memo_t::kRead) {
+      bytes_ = memo.bytes;
+      unicode_ = memo.unicode;
+      buf_ = text_ + memo.buf_at;
+      buf_size_ = memo.buf_size;
+    }
+    return {found_ + slot * s_.max_len, found_lengths_ + slot * s_.max_len, memo.count};
+  }
+  match_t MatchNew(uint32_t start, uint32_t node, uint32_t at, uint32_t slot);
+  match_t MatchPastEnd(uint32_t node, unsigned level);
+  // friso's look at the character at `start` before a second or third
+  // match: it reads the character (past the end nothing is read and the
+  // state stays) and goes on when the character, as the state then holds
+  // it, is a Chinese character of the lexicon.  Its node, or kNone; `at` is
+  // past it.  Within the text the answer and the state depend on the
+  // position alone, so they are kept with the position's match.
+  uint32_t Probe(uint32_t start, uint32_t &at) {
+    const uint32_t slot = start % kMemoSlots;
+    if (start >= length_ || tags_[slot].probe != start + 1) return ProbeNew(start, at);
+    const memo_t &memo = memo_[slot];
+    bytes_ = memo.probe_bytes;
+    unicode_ = memo.probe_unicode;
+    buf_ = text_ + start;
+    buf_size_ = memo.probe_size;
+    at = start + bytes_;
+    return memo.probe_node;
+  }
+  uint32_t ProbeNew(uint32_t start, uint32_t &at);
   void NextLatin(latin_t &out, unsigned char *sb);
   void SecondarySplit(const word_t &word, uint32_t start);
 
@@ -336,50 +377,27 @@ class segmenter_t {
   uint8_t scratch_lengths_[3][kMaxLen];
 };
 
-// friso's get_next_match: the entries of the character at `start` (node,
-// just read; `at` is past it) and of each longer run of Chinese characters
-// from there, up to max_len in all, for the word at `level` (0 to 2) of a
-// chunk.  Its result and the reading state it leaves depend on the position
-// alone (but for a first read that finds the end, which keeps the state
-// before it), so the recent ones are kept: the complex rules match the same
-// positions over and over.  The result stays valid until the next match at
-// the same level.
-segmenter_t::match_t segmenter_t::Match(uint32_t start, uint32_t node, uint32_t at,
-                                        unsigned level) {
-  // Past the end, the character is the one read last before, not the
-  // position's: such a match is not kept.
-  const bool kept = start < length_;
-  const uint32_t slot = start % kMemoSlots;
-  memo_t scratch;
-  memo_t &memo = kept ? memo_[slot] : scratch;
-  const entry_t **entries = kept ? found_ + slot * s_.max_len : scratch_[level];
-  uint8_t *lengths = kept ? found_lengths_ + slot * s_.max_len : scratch_lengths_[level];
-  if (kept && tags_[slot].match == start + 1) {
-    if (memo.reads == memo_t::kEndRead) {
-      bytes_ = 0;
-    } else if (memo.reads == memo_t::kRead) {
-      bytes_ = memo.bytes;
-      unicode_ = memo.unicode;
-      buf_ = text_ + memo.buf_at;
-      buf_size_ = memo.buf_size;
-    }
-    return {entries, lengths, memo.count};
-  }
+// Match past the end, where the character is the one read last before, not
+// the position's: such a match is not kept.  Its first read finds the end.
+segmenter_t::match_t segmenter_t::MatchPastEnd(uint32_t node, unsigned level) {
+  const entry_t *entry = c_.cjk_words.Entry(node);
+  scratch_[level][0] = entry;
+  scratch_lengths_[level][0] = entry->length;
+  if (s_.max_len > 1) bytes_ = 0;
+  return {scratch_[level], scratch_lengths_[level], 1};
+}
+
+// Match of the character at `start`, within the text, kept in `slot`.
+segmenter_t::match_t segmenter_t::MatchNew(uint32_t start, uint32_t node, uint32_t at,
+                                           uint32_t slot) {
+  memo_t &memo = memo_[slot];
+  const entry_t **entries = found_ + slot * s_.max_len;
+  uint8_t *lengths = found_lengths_ + slot * s_.max_len;
   const entry_t *entry = c_.cjk_words.Entry(node);
   entries[0] = entry;
   unsigned count = 1;
   uint8_t reads = memo_t::kNoRead;
   const unsigned reads_max = s_.max_len - 1;
-  if (!kept) {
-    // The character read last before, whose entry it is; the first read
-    // finds the end.
-    lengths[0] = entry->length;
-    if (reads_max > 0) {
-      reads = memo_t::kEndRead;
-      bytes_ = 0;
-    }
-    return {entries, lengths, count};
-  }
   // The reads go on over the Chinese characters after `start`, up to
   // max_len in all, and end with the first other character or the end;
   // only the walk of the trie stops where no key goes on.  So the walk
@@ -458,26 +476,11 @@ uint32_t segmenter_t::KeepProbe(uint32_t start, const char_t &c, uint32_t node) 
   return node;
 }
 
-// friso's look at the character at `start` before a second or third
-// match: it reads the character (past the end nothing is read and the state
-// stays) and goes on when the character, as the state then holds it, is a
-// Chinese character of the lexicon.  Its node, or kNone; `at` is past it.
-// Within the text the answer and the state depend on the position alone,
-// so they are kept with the position's match.
-uint32_t segmenter_t::Probe(uint32_t start, uint32_t &at) {
+// Probe of a position not yet probed, or past the end.
+uint32_t segmenter_t::ProbeNew(uint32_t start, uint32_t &at) {
   at = start;
   if (start >= length_) {
     return bytes_ != 0 && IsCjk(unicode_) ? WordNode(Current()) : trie_t::kNone;
-  }
-  const uint32_t slot = start % kMemoSlots;
-  if (tags_[slot].probe == start + 1) {
-    const memo_t &memo = memo_[slot];
-    bytes_ = memo.probe_bytes;
-    unicode_ = memo.probe_unicode;
-    buf_ = text_ + start;
-    buf_size_ = memo.probe_size;
-    at = start + bytes_;
-    return memo.probe_node;
   }
   const char_t c = CharAt(start);
   Take(c);
@@ -611,12 +614,12 @@ unsigned segmenter_t::NextComplexCjk(uint32_t first_node) {
           consider(2, start3 - start);
           continue;
         }
+        // A match's words grow longer one after the other, so of the
+        // chunks that end with one of them only the last can win rule 1.
         const match_t third = Match(start3, node3, at3, 2);
-        for (unsigned z = 0; z < third.count; ++z) {
-          words[2] = third.entries[z];
-          lengths[2] = third.lengths[z];
-          consider(3, start3 - start + third.lengths[z]);
-        }
+        words[2] = third.entries[third.count - 1];
+        lengths[2] = third.lengths[third.count - 1];
+        consider(3, start3 - start + lengths[2]);
       }
     }
     chosen = best->lengths[0];
