@@ -210,8 +210,6 @@ class segmenter_t {
     const unsigned size = n < left ? n : left;
     return {p, n, size, CharValue(n, p[0], size > 1 ? p[1] : 0, size > 2 ? p[2] : 0)};
   }
-  // The character in the state.
-  char_t Current() const noexcept { return {buf_, bytes_, buf_size_, unicode_}; }
   void Take(const char_t &c) noexcept {
     bytes_ = c.bytes;
     buf_ = c.text;
@@ -266,15 +264,42 @@ class segmenter_t {
     Emit(text, size, static_cast<uint8_t>(bytes_), idx_ - bytes_, idx_);
   }
 
-  // The node of the character in the state when a word of the lexicon is
-  // that character alone, otherwise kNone.
-  uint32_t WordNode(const char_t &c) const noexcept {
-    const uint32_t node = c_.cjk_words.Child(trie_t::kRoot, c.text, c.size);
+  // The node of the character `text` (`size` bytes) when a word of the
+  // lexicon is that character alone, otherwise kNone.
+  uint32_t WordNode(const unsigned char *text, unsigned size) const noexcept {
+    const uint32_t node = c_.cjk_words.Child(trie_t::kRoot, text, size);
     return node != trie_t::kNone && c_.cjk_words.Entry(node) != nullptr ? node : trie_t::kNone;
+  }
+
+  // Within the chunks of one token, the reads' state is kept as where its
+  // character lies, and taken from the text only when something reads it.
+  void Defer(uint32_t at, bool zero_bytes) noexcept {
+    deferred_ = true;
+    deferred_at_ = at;
+    deferred_zero_ = zero_bytes;
+  }
+  // A read that found the end: the count is 0, the rest stays.
+  void ZeroBytes() noexcept {
+    if (deferred_) {
+      deferred_zero_ = true;
+    } else {
+      bytes_ = 0;
+    }
+  }
+  void Settle() noexcept {
+    if (!deferred_) return;
+    Take(CharAt(deferred_at_));
+    if (deferred_zero_) bytes_ = 0;
+    deferred_ = false;
+  }
+  // Whether the character at `at` is one of the run of Chinese characters
+  // found last.
+  bool InRun(uint32_t at) const noexcept {
+    return at >= run_start_ && at < run_end_ && (at - run_start_) % 3 == 0;
   }
   uint32_t FirstNode(uint32_t start);
   uint32_t RunEnd(uint32_t start) noexcept;
-  uint32_t KeepProbe(uint32_t start, const char_t &c, uint32_t node) noexcept;
+  uint32_t KeepProbe(uint32_t start, uint32_t node) noexcept;
   unsigned NextComplexCjk(uint32_t first_node);
   unsigned NextSimpleCjk(uint32_t first_node);
   unsigned KeptCjk(uint32_t start, unsigned length) const noexcept;
@@ -291,14 +316,7 @@ class segmenter_t {
     const uint32_t slot = start % kMemoSlots;
     if (tags_[slot].match != start + 1) return MatchNew(start, node, at, slot);
     const memo_t &memo = memo_[slot];
-    if (memo.reads == memo_t::kEndRead) {
-      bytes_ = 0;
-    } else if (memo.reads == memo_t::kRead) {
-      bytes_ = memo.bytes;
-      unicode_ = memo.unicode;
-      buf_ = text_ + memo.buf_at;
-      buf_size_ = memo.buf_size;
-    }
+    LeaveState(memo);
     return {found_ + slot * s_.max_len, found_lengths_ + slot * s_.max_len, memo.count};
   }
   match_t MatchNew(uint32_t start, uint32_t node, uint32_t at, uint32_t slot);
@@ -312,13 +330,9 @@ class segmenter_t {
   uint32_t Probe(uint32_t start, uint32_t &at) {
     const uint32_t slot = start % kMemoSlots;
     if (start >= length_ || tags_[slot].probe != start + 1) return ProbeNew(start, at);
-    const memo_t &memo = memo_[slot];
-    bytes_ = memo.probe_bytes;
-    unicode_ = memo.probe_unicode;
-    buf_ = text_ + start;
-    buf_size_ = memo.probe_size;
-    at = start + bytes_;
-    return memo.probe_node;
+    Defer(start, false);
+    at = start + CharBytes(text_[start]);
+    return memo_[slot].probe_node;
   }
   uint32_t ProbeNew(uint32_t start, uint32_t &at);
   void NextLatin(latin_t &out, unsigned char *sb);
@@ -334,12 +348,17 @@ class segmenter_t {
   struct memo_t {
     enum : uint8_t { kNoRead, kEndRead, kRead };
     uint32_t probe_node;
-    uint32_t probe_unicode;
-    uint32_t unicode;
-    uint32_t buf_at;  // where the match's last character read lies in the text
-    uint8_t probe_bytes, probe_size;
-    uint8_t count, reads, bytes, buf_size;
+    uint32_t state_at;  // where the character of the state a match leaves lies
+    uint8_t count, reads;
+    bool zero_bytes;  // its last read found the end
   };
+  void LeaveState(const memo_t &memo) noexcept {
+    if (memo.reads == memo_t::kEndRead) {
+      ZeroBytes();
+    } else if (memo.reads == memo_t::kRead) {
+      Defer(memo.state_at, memo.zero_bytes);
+    }
+  }
   struct memo_tags_t {
     uint32_t match;  // the match of the character at match - 1 is kept
     uint32_t probe;  // Probe's answer for the character at probe - 1
@@ -364,6 +383,9 @@ class segmenter_t {
   unsigned buf_size_ = 0;
   unsigned char conv_[8] = {};
   bool secondary_ = false;
+  bool deferred_ = false;  // the state is the character at deferred_at_
+  bool deferred_zero_ = false;
+  uint32_t deferred_at_ = 0;
   // The run of Chinese characters found last: [run_start_, run_end_).
   uint32_t run_start_ = 0, run_end_ = 0;
   memo_tags_t tags_[kMemoSlots];  // cleared for the positions of the text
@@ -383,7 +405,7 @@ segmenter_t::match_t segmenter_t::MatchPastEnd(uint32_t node, unsigned level) {
   const entry_t *entry = c_.cjk_words.Entry(node);
   scratch_[level][0] = entry;
   scratch_lengths_[level][0] = entry->length;
-  if (s_.max_len > 1) bytes_ = 0;
+  if (s_.max_len > 1) ZeroBytes();
   return {scratch_[level], scratch_lengths_[level], 1};
 }
 
@@ -391,6 +413,7 @@ segmenter_t::match_t segmenter_t::MatchPastEnd(uint32_t node, unsigned level) {
 segmenter_t::match_t segmenter_t::MatchNew(uint32_t start, uint32_t node, uint32_t at,
                                            uint32_t slot) {
   memo_t &memo = memo_[slot];
+  memo.zero_bytes = false;
   const entry_t **entries = found_ + slot * s_.max_len;
   uint8_t *lengths = found_lengths_ + slot * s_.max_len;
   const entry_t *entry = c_.cjk_words.Entry(node);
@@ -420,30 +443,23 @@ segmenter_t::match_t segmenter_t::MatchNew(uint32_t start, uint32_t node, uint32
     }
   }
   if (reads_max > 0) {
+    reads = memo_t::kRead;
     if (in_run >= reads_max) {
-      Take(CharAt(start + 3 * reads_max));
-      reads = memo_t::kRead;
+      memo.state_at = start + 3 * reads_max;
     } else if (run_end < length_) {
-      Take(CharAt(run_end));  // the character that ends the run
-      reads = memo_t::kRead;
-    } else {
+      memo.state_at = run_end;  // the character that ends the run
+    } else if (in_run > 0) {
       // The read after the run's last character finds the end.
-      if (in_run > 0) {
-        Take(CharAt(run_end - 3));
-        reads = memo_t::kRead;
-      } else {
-        reads = memo_t::kEndRead;
-      }
-      bytes_ = 0;
+      memo.state_at = run_end - 3;
+      memo.zero_bytes = true;
+    } else {
+      reads = memo_t::kEndRead;
     }
   }
   tags_[slot].match = start + 1;
   memo.count = static_cast<uint8_t>(count);
   memo.reads = reads;
-  memo.bytes = static_cast<uint8_t>(bytes_);
-  memo.unicode = unicode_;
-  memo.buf_at = static_cast<uint32_t>(buf_ - text_);
-  memo.buf_size = static_cast<uint8_t>(buf_size_);
+  LeaveState(memo);
   return {entries, lengths, count};
 }
 
@@ -451,7 +467,7 @@ segmenter_t::match_t segmenter_t::MatchNew(uint32_t start, uint32_t node, uint32
 // the first character after it that is none, or past the end.  Runs are
 // found once each: every match within one shares it.
 uint32_t segmenter_t::RunEnd(uint32_t start) noexcept {
-  if (start >= run_start_ && start < run_end_ && (start - run_start_) % 3 == 0) return run_end_;
+  if (InRun(start)) return run_end_;
   uint32_t at = start;
   while (at < length_) {
     const char_t c = CharAt(at);
@@ -465,14 +481,10 @@ uint32_t segmenter_t::RunEnd(uint32_t start) noexcept {
 
 // Keeps `node` as the answer of Probe for the character at `start`, just
 // read, and returns it.
-uint32_t segmenter_t::KeepProbe(uint32_t start, const char_t &c, uint32_t node) noexcept {
+uint32_t segmenter_t::KeepProbe(uint32_t start, uint32_t node) noexcept {
   const uint32_t slot = start % kMemoSlots;
-  memo_t &memo = memo_[slot];
   tags_[slot].probe = start + 1;
-  memo.probe_bytes = static_cast<uint8_t>(c.bytes);
-  memo.probe_unicode = c.unicode;
-  memo.probe_size = static_cast<uint8_t>(c.size);
-  memo.probe_node = node;
+  memo_[slot].probe_node = node;
   return node;
 }
 
@@ -480,23 +492,28 @@ uint32_t segmenter_t::KeepProbe(uint32_t start, const char_t &c, uint32_t node) 
 uint32_t segmenter_t::ProbeNew(uint32_t start, uint32_t &at) {
   at = start;
   if (start >= length_) {
-    return bytes_ != 0 && IsCjk(unicode_) ? WordNode(Current()) : trie_t::kNone;
+    Settle();
+    return bytes_ != 0 && IsCjk(unicode_) ? WordNode(buf_, buf_size_) : trie_t::kNone;
+  }
+  Defer(start, false);
+  const uint32_t left = length_ - start;
+  if (InRun(start)) {
+    at = start + 3;
+    return KeepProbe(start, WordNode(text_ + start, left < 3 ? left : 3));
   }
   const char_t c = CharAt(start);
-  Take(c);
   at = start + c.bytes;
-  return KeepProbe(start, c, IsCjk(c.unicode) ? WordNode(c) : trie_t::kNone);
+  return KeepProbe(start, IsCjk(c.unicode) ? WordNode(c.text, c.size) : trie_t::kNone);
 }
 
 // The node of the Chinese character at `start`, just read, when it is a
 // word of the lexicon, otherwise kNone: Probe's answer, which the chunks
 // before it usually found already.
 uint32_t segmenter_t::FirstNode(uint32_t start) {
-  const char_t c = Current();
-  if (s_.simple_mode) return WordNode(c);  // simple mode never probes
+  if (s_.simple_mode) return WordNode(buf_, buf_size_);  // simple mode never probes
   const uint32_t slot = start % kMemoSlots;
   if (tags_[slot].probe == start + 1) return memo_[slot].probe_node;
-  return KeepProbe(start, c, WordNode(c));
+  return KeepProbe(start, WordNode(buf_, buf_size_));
 }
 
 // A chunk of one to three words and the mmseg rules of it, computed as
@@ -625,6 +642,7 @@ unsigned segmenter_t::NextComplexCjk(uint32_t first_node) {
     chosen = best->lengths[0];
     idx_ = start + chosen;
   }
+  Settle();
   return KeptCjk(start, chosen);
 }
 
