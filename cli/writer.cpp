@@ -2,7 +2,6 @@
 #include "writer.h"
 
 #include <cerrno>
-#include <iterator>
 #include <utility>
 
 #include "terminal.h"
@@ -74,17 +73,15 @@ void writer_t::TakePart(outcome_t &outcome) {
   }
   parts_ok_ = parts_ok_ && outcome.part_ok;
   if (raw_) {
-    std::vector<word_t> &words = outcome.part_result.words;
-    raw_parts_.words.insert(raw_parts_.words.end(), std::make_move_iterator(words.begin()),
-                            std::make_move_iterator(words.end()));
+    raw_parts_.Append(outcome.part_result);
   } else {
     frequency_parts_.Add(outcome.part_result, outcome.part, outcome.part == 0 ? 1 : 0);
   }
   if (outcome.part + 1 < outcome.parts || !parts_ok_) return;
   outcome_t whole;
   whole.source = outcome.source;
-  whole.output = report_.Piece(piece_t{outcome.source->name, 0},
-                               raw_ ? raw_parts_ : frequency_parts_.Result());
+  report_.Piece(piece_t{outcome.source->name, 0}, raw_ ? raw_parts_ : frequency_parts_.Result(),
+                whole.output);
   whole.has_pieces = true;
   raw_parts_ = segmented_t{};
   frequency_parts_ = frequency_sum_t{};
