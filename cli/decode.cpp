@@ -105,6 +105,13 @@ size_t SequenceAt(const unsigned char *s, size_t i, size_t size) {
   return length;
 }
 
+// Whether s[0, 3) is a well-formed three-byte sequence whose lead allows
+// any continuation byte second (every lead but E0 and ED).
+bool IsPlainThreeBytes(const unsigned char *s) {
+  return s[0] >= 0xE1 && s[0] <= 0xEF && s[0] != 0xED && (s[1] & 0xC0) == 0x80 &&
+         (s[2] & 0xC0) == 0x80;
+}
+
 struct utf8_census_t {
   size_t multibyte = 0;  // well-formed sequences of two bytes or more
   size_t errors = 0;     // bytes that start none
@@ -292,12 +299,8 @@ size_t FirstIllFormedUtf8(const char *bytes, size_t size) {
       if ((word & 0x8080808080808080ull) != 0) break;
       i += 8;
     }
-    // Runs of three-byte sequences whose second byte may be any
-    // continuation byte (leads E1 to EC, EE, EF): most of Chinese text.
-    while (size - i >= 3 && s[i] >= 0xE1 && s[i] <= 0xEF && s[i] != 0xED &&
-           (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
-      i += 3;
-    }
+    // Runs of the three-byte sequences that most of Chinese text is made of.
+    while (size - i >= 3 && IsPlainThreeBytes(s + i)) i += 3;
     if (i == size) break;
     const size_t length = SequenceAt(s, i, size);
     if (length == 0) return i;

@@ -3,17 +3,19 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 namespace cwseg {
 
-size_t frequency_sum_t::PartitionOf(const std::string &word) {
+size_t frequency_sum_t::PartitionOf(std::string_view word) {
   // The high bits: the tables pick their buckets by the low ones.
-  return (std::hash<std::string>{}(word) >> 40) % kPartitions;
+  return (std::hash<std::string_view>{}(word) >> 40) % kPartitions;
 }
 
-void frequency_sum_t::AddEntry(table_t &entries, const std::string &text, const entry_t &theirs) {
-  auto [entry, inserted] = entries.try_emplace(text, theirs);
+void frequency_sum_t::AddEntry(table_t &entries, std::string text, const entry_t &theirs) {
+  auto [entry, inserted] = entries.try_emplace(std::move(text), theirs);
   if (inserted) return;
   entry_t &ours = entry->second;
   ours.freq += theirs.freq;
@@ -31,21 +33,24 @@ void frequency_sum_t::Add(const segmented_t &result, uint64_t order, uint64_t pi
   std::array<uint32_t, kPartitions + 1> starts{};
   std::vector<uint8_t> partition(words.size());
   for (size_t i = 0; i < words.size(); ++i) {
-    partition[i] = static_cast<uint8_t>(PartitionOf(words[i].text));
+    partition[i] = static_cast<uint8_t>(PartitionOf(result.Text(words[i])));
     ++starts[partition[i] + 1];
   }
   for (size_t p = 0; p < kPartitions; ++p) starts[p + 1] += starts[p];
   std::array<uint32_t, kPartitions> next{};
   std::copy(starts.begin(), starts.end() - 1, next.begin());
   std::vector<uint32_t> by_partition(words.size());
-  for (size_t i = 0; i < words.size(); ++i) by_partition[next[partition[i]]++] = uint32_t(i);
+  for (size_t i = 0; i < words.size(); ++i) {
+    by_partition[next[partition[i]]++] = static_cast<uint32_t>(i);
+  }
 
   for (size_t p = 0; p < kPartitions; ++p) {
     if (starts[p] == starts[p + 1]) continue;
     const std::lock_guard<std::mutex> guard(partitions_[p].lock);
     for (uint32_t k = starts[p]; k < starts[p + 1]; ++k) {
       const word_t &word = words[by_partition[k]];
-      AddEntry(partitions_[p].entries, word.text, entry_t{word.freq, order, word.pos});
+      AddEntry(partitions_[p].entries, std::string(result.Text(word)),
+               entry_t{word.freq, order, word.pos});
     }
   }
 }
@@ -77,21 +82,22 @@ void frequency_sum_t::MergeAll(const std::vector<frequency_sum_t *> &others, uns
 }
 
 segmented_t frequency_sum_t::Result() const {
-  segmented_t sum;
-  size_t size = 0;
-  for (const partition_t &partition : partitions_) size += partition.entries.size();
-  sum.words.reserve(size);
+  std::vector<const std::pair<const std::string, entry_t> *> sorted;
   for (const partition_t &partition : partitions_) {
-    for (const auto &[text, entry] : partition.entries) {
-      sum.words.push_back(word_t{text, entry.pos, entry.freq});
-      sum.max_freq = std::max(sum.max_freq, entry.freq);
-      sum.sum_freq += entry.freq;
-    }
+    for (const auto &entry : partition.entries) sorted.push_back(&entry);
   }
   // std::string compares its bytes as unsigned values, as the library
   // orders its words.
-  std::sort(sum.words.begin(), sum.words.end(),
-            [](const word_t &a, const word_t &b) { return a.text < b.text; });
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto *a, const auto *b) { return a->first < b->first; });
+  segmented_t sum;
+  sum.words.reserve(sorted.size());
+  for (const auto *entry : sorted) {
+    const auto &[text, counted] = *entry;
+    sum.Add(text, counted.pos, counted.freq);
+    sum.max_freq = std::max(sum.max_freq, counted.freq);
+    sum.sum_freq += counted.freq;
+  }
   return sum;
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -64,8 +65,8 @@ class frequency_sum_t {
   // Enough for the workers of a machine to seldom meet at one lock.
   static constexpr size_t kPartitions = 64;
 
-  static size_t PartitionOf(const std::string &word);
-  static void AddEntry(table_t &entries, const std::string &text, const entry_t &theirs);
+  static size_t PartitionOf(std::string_view word);
+  static void AddEntry(table_t &entries, std::string text, const entry_t &theirs);
 
   std::array<partition_t, kPartitions> partitions_;
   std::atomic<uint64_t> pieces_{0};

@@ -120,13 +120,14 @@ class text_report_t : public report_t {
  public:
   explicit text_report_t(const report_shape_t &shape) : shape_(shape) {}
 
-  std::string Piece(const piece_t &piece, const segmented_t &result) const override {
-    std::string out;
+  void Piece(const piece_t &piece, const segmented_t &result, std::string &out) const override {
     if (shape_.labelled) out += "==> " + Escaped(Label(piece)) + " <==\n";
-    if (!shape_.raw) return out + Table(result);
+    if (!shape_.raw) {
+      out += Table(result);
+      return;
+    }
     if (!result.words.empty()) out += "pos  word\n";
-    for (const word_t &word : result.words) Row(out, {word.pos}, 3, word.text);
-    return out;
+    for (const word_t &word : result.words) Row(out, {word.pos}, 3, result.Text(word));
   }
 
   std::string Between() const override { return shape_.labelled ? "\n" : ""; }
@@ -141,7 +142,7 @@ class text_report_t : public report_t {
     const int width = std::max<int>(4, std::to_string(result.max_freq).size());
     if (!result.words.empty()) out += Pad("freq", width) + "  pos  word\n";
     for (const word_t *word : ByFrequency(result.words)) {
-      Row(out, {word->freq, word->pos}, width, word->text);
+      Row(out, {word->freq, word->pos}, width, result.Text(*word));
     }
     return out + "total " + std::to_string(result.sum_freq) + ", distinct " +
            std::to_string(result.words.size()) + ", max " + std::to_string(result.max_freq) + "\n";
@@ -150,7 +151,7 @@ class text_report_t : public report_t {
   // The numbers, the first `first_width` wide and the rest 3 wide, then the
   // word.
   static void Row(std::string &out, std::initializer_list<uint64_t> numbers, int first_width,
-                  const std::string &word) {
+                  std::string_view word) {
     int width = first_width;
     for (const uint64_t number : numbers) {
       AppendPadded(out, number, width);
@@ -174,13 +175,15 @@ class tsv_report_t : public report_t {
     return LabelColumns("source", "line") + (shape_.raw ? "word\tpos\n" : "word\tfreq\tpos\n");
   }
 
-  std::string Piece(const piece_t &piece, const segmented_t &result) const override {
+  void Piece(const piece_t &piece, const segmented_t &result, std::string &out) const override {
     const std::string label = LabelColumns(Escaped(piece.source), std::to_string(piece.line));
-    if (!shape_.raw) return Rows(label, result);
-    std::string out;
+    if (!shape_.raw) {
+      Rows(label, result, out);
+      return;
+    }
     for (const word_t &word : result.words) {
       out += label;
-      AppendEscaped(out, word.text);
+      AppendEscaped(out, result.Text(word));
       out += '\t';
       AppendNumber(out, word.pos);
       if (shape_.offsets) {
@@ -191,26 +194,25 @@ class tsv_report_t : public report_t {
       }
       out += '\n';
     }
-    return out;
   }
 
   std::string Total(const segmented_t &sum, uint64_t /*pieces*/) const override {
-    return Rows("", sum);
+    std::string out;
+    Rows("", sum, out);
+    return out;
   }
 
  private:
-  static std::string Rows(const std::string &label, const segmented_t &result) {
-    std::string out;
+  static void Rows(const std::string &label, const segmented_t &result, std::string &out) {
     for (const word_t *word : ByFrequency(result.words)) {
       out += label;
-      AppendEscaped(out, word->text);
+      AppendEscaped(out, result.Text(*word));
       out += '\t';
       AppendNumber(out, word->freq);
       out += '\t';
       AppendNumber(out, word->pos);
       out += '\n';
     }
-    return out;
   }
 
   std::string LabelColumns(const std::string &source, const std::string &line) const {
@@ -245,7 +247,7 @@ std::string JsonResult(const segmented_t &result, bool raw, bool offsets,
   for (size_t i = 0; i < words.size(); ++i) {
     out += i > 0 ? layout.between : layout.before_first;
     out += "{\"word\": ";
-    AppendJsonString(out, words[i]->text);
+    AppendJsonString(out, result.Text(*words[i]));
     if (!raw) {
       out += ", \"freq\": ";
       AppendNumber(out, words[i]->freq);
@@ -278,8 +280,8 @@ class json_report_t : public report_t {
 
   std::string Begin() const override { return shape_.total ? "" : "{\n  \"pieces\": ["; }
 
-  std::string Piece(const piece_t &piece, const segmented_t &result) const override {
-    return "\n    " + JsonPieceHead(piece, shape_.lines) +
+  void Piece(const piece_t &piece, const segmented_t &result, std::string &out) const override {
+    out += "\n    " + JsonPieceHead(piece, shape_.lines) +
            JsonResult(result, shape_.raw, shape_.offsets, kJsonIndented) + "}";
   }
 
@@ -305,8 +307,8 @@ class jsonl_report_t : public report_t {
  public:
   explicit jsonl_report_t(const report_shape_t &shape) : shape_(shape) {}
 
-  std::string Piece(const piece_t &piece, const segmented_t &result) const override {
-    return JsonPieceHead(piece, shape_.lines) +
+  void Piece(const piece_t &piece, const segmented_t &result, std::string &out) const override {
+    out += JsonPieceHead(piece, shape_.lines) +
            JsonResult(result, shape_.raw, shape_.offsets, kJsonOneLine) + "}\n";
   }
 
@@ -325,13 +327,22 @@ class words_report_t : public report_t {
  public:
   explicit words_report_t(const report_shape_t &shape) : shape_(shape) {}
 
-  std::string Piece(const piece_t & /*piece*/, const segmented_t &result) const override {
-    std::string out;
-    for (size_t i = 0; i < result.words.size(); ++i) {
-      if (i > 0) out += shape_.delimiter;
-      out += result.words[i].text;
+  // Written in place, since a line's words are this format's whole output.
+  void Piece(const piece_t & /*piece*/, const segmented_t &result,
+             std::string &out) const override {
+    const std::vector<word_t> &words = result.words;
+    const std::string &delimiter = shape_.delimiter;
+    size_t size = 1;  // the line break
+    for (const word_t &word : words) size += word.size;
+    if (!words.empty()) size += (words.size() - 1) * delimiter.size();
+    const size_t at = out.size();
+    out.resize(at + size);
+    char *to = &out[at];
+    for (size_t i = 0; i < words.size(); ++i) {
+      if (i > 0) to = CopyBytes(to, delimiter.data(), delimiter.size());
+      to = CopyBytes(to, result.text.data() + words[i].at, words[i].size);
     }
-    return out + "\n";
+    *to = '\n';
   }
 
   bool KeepsEmptyLines() const override { return true; }

@@ -33,9 +33,9 @@ class report_t {
   virtual std::string Begin() const { return {}; }
   virtual std::string End(uint64_t /*pieces*/) const { return {}; }
 
-  // One segmented piece, without what goes between two pieces; raw words
-  // in text order, frequencies in the library's order.
-  virtual std::string Piece(const piece_t &piece, const segmented_t &result) const = 0;
+  // Appends one segmented piece to `out`, without what goes between two
+  // pieces; raw words in text order, frequencies in the library's order.
+  virtual void Piece(const piece_t &piece, const segmented_t &result, std::string &out) const = 0;
 
   // What goes between two pieces.
   virtual std::string Between() const { return {}; }

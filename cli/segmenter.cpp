@@ -4,7 +4,7 @@
 #include "segmenter.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cstring>
 #include <map>
 #include <type_traits>
 #include <variant>
@@ -64,29 +64,92 @@ constexpr calls_t<uint16_t> kUtf16Calls{kavri_cwseg_seg_ucs2_to_utf8_raw,
 
 constexpr uint16_t kSwappedByteOrderMark = 0xFFFE;
 
-std::string WordText(const void *word, uint32_t length) {
-  return word == nullptr ? std::string() : std::string(static_cast<const char *>(word), length);
-}
-
-// The frequencies of several runs summed, in ascending byte order, as in
-// one list of the library's.
-void AddFrequencies(segmented_t &run, std::map<std::string, word_t> &sums) {
-  for (word_t &word : run.words) {
-    const auto [at, added] = sums.try_emplace(word.text, word);
-    if (!added) at->second.freq += word.freq;
+// Appends the words of the library's `items` to `out`, one block for their
+// bytes; `complete` fills in what a word takes from its item beyond its text
+// and part of speech.
+template <class Item, class Complete>
+void TakeItems(const Item *items, uint64_t count, segmented_t &out, Complete complete) {
+  size_t bytes = 0;
+  for (uint64_t i = 0; i < count; ++i) bytes += items[i].length;
+  size_t at = out.text.size();
+  out.text.resize(at + bytes);
+  out.words.reserve(out.words.size() + count);
+  for (uint64_t i = 0; i < count; ++i) {
+    const Item &item = items[i];
+    CopyBytes(&out.text[at], static_cast<const char *>(item.word), item.length);
+    word_t &word = out.words.emplace_back();
+    word.at = at;
+    word.size = item.length;
+    word.pos = item.pos;
+    complete(word, item);
+    at += item.length;
   }
 }
 
-void TakeFrequencies(std::map<std::string, word_t> &sums, segmented_t &out) {
+// The first NUL of [begin, end), or `end`.
+const char *FindNul(const char *begin, const char *end) {
+  const void *nul = std::memchr(begin, 0, static_cast<size_t>(end - begin));
+  return nul != nullptr ? static_cast<const char *>(nul) : end;
+}
+const uint16_t *FindNul(const uint16_t *begin, const uint16_t *end) {
+  return std::find(begin, end, uint16_t{0});
+}
+
+// The part of speech and count of a word summed over several runs.
+struct sum_t {
+  uint32_t pos = 0;
+  uint64_t freq = 0;
+};
+
+// The frequencies of several runs summed, in ascending byte order, as in
+// one list of the library's.
+void AddFrequencies(const segmented_t &run, std::map<std::string, sum_t, std::less<>> &sums) {
+  for (const word_t &word : run.words) {
+    const std::string_view text = run.Text(word);
+    auto at = sums.find(text);
+    if (at == sums.end()) at = sums.emplace(std::string(text), sum_t{word.pos, 0}).first;
+    at->second.freq += word.freq;
+  }
+}
+
+void TakeFrequencies(const std::map<std::string, sum_t, std::less<>> &sums, segmented_t &out) {
   out.words.reserve(sums.size());
-  for (auto &[text, word] : sums) {
-    out.max_freq = std::max(out.max_freq, word.freq);
-    out.sum_freq += word.freq;
-    out.words.push_back(std::move(word));
+  for (const auto &[text, sum] : sums) {
+    out.max_freq = std::max(out.max_freq, sum.freq);
+    out.sum_freq += sum.freq;
+    out.Add(text, sum.pos, sum.freq);
   }
 }
 
 }  // namespace
+
+word_t &segmented_t::Add(std::string_view bytes, uint32_t pos, uint64_t freq) {
+  word_t &word = words.emplace_back();
+  word.at = text.size();
+  word.size = static_cast<uint32_t>(bytes.size());
+  word.pos = pos;
+  word.freq = freq;
+  text.append(bytes);
+  return word;
+}
+
+void segmented_t::Append(const segmented_t &other, uint64_t shift) {
+  const size_t at = text.size();
+  text += other.text;
+  words.reserve(words.size() + other.words.size());
+  for (word_t word : other.words) {
+    word.at += at;
+    word.start += shift;
+    word.end += shift;
+    words.push_back(word);
+  }
+}
+
+void segmented_t::Clear() {
+  words.clear();
+  text.clear();
+  max_freq = sum_freq = 0;
+}
 
 std::optional<segmenter_t> segmenter_t::Open(const std::string &conf_dir, bool replace_invalid,
                                              const kavri_cwseg_options_t &filters,
@@ -117,7 +180,7 @@ std::string segmenter_t::EngineName() const {
 }
 
 status_t segmenter_t::Segment(text_view_t text, bool raw, segmented_t &out, bool offsets) const {
-  out = segmented_t{};
+  out.Clear();
   if (const auto *bytes = std::get_if<std::string_view>(&text)) {
     return Runs(kUtf8Calls, bytes->data(), bytes->size(), raw, offsets, out);
   }
@@ -131,24 +194,20 @@ template <class Calls>
 status_t segmenter_t::Runs(const Calls &calls, const typename Calls::char_type *text,
                            uint64_t length, bool raw, bool offsets, segmented_t &out) const {
   const auto *const end = text + length;
-  const auto *nul = std::find(text, end, 0);
+  const auto *nul = FindNul(text, end);
   if (nul == end) return Run(calls, text, length, raw, offsets, out);
-  std::map<std::string, word_t> sums;
+  std::map<std::string, sum_t, std::less<>> sums;
+  segmented_t run;
   for (const auto *begin = text;; begin = nul + 1) {
-    nul = std::find(begin, end, 0);
+    nul = FindNul(begin, end);
     if (nul > begin) {
-      segmented_t run;
+      run.Clear();
       const status_t status =
           Run(calls, begin, static_cast<uint64_t>(nul - begin), raw, offsets, run);
       if (status != status_t::ok) return status;
       if (raw) {
-        const auto shift = static_cast<uint64_t>(begin - text);
-        for (word_t &word : run.words) {  // places in the run, as places in the text
-          word.start += offsets ? shift : 0;
-          word.end += offsets ? shift : 0;
-        }
-        out.words.insert(out.words.end(), std::make_move_iterator(run.words.begin()),
-                         std::make_move_iterator(run.words.end()));
+        // Places in the run, as places in the text.
+        out.Append(run, offsets ? static_cast<uint64_t>(begin - text) : 0);
       } else {
         AddFrequencies(run, sums);
       }
@@ -176,23 +235,17 @@ status_t segmenter_t::Run(const Calls &calls, const typename Calls::char_type *t
   if (raw && offsets) {
     span_result_t result;
     if (calls.spans(handle_.get(), &filters_, text, length, &result.items, &result.count) == 0) {
-      out.words.reserve(result.count);
-      for (uint64_t i = 0; i < result.count; ++i) {
-        const kavri_cwseg_span_t &item = result.items[i];
-        out.words.push_back(
-            word_t{WordText(item.word, item.length), item.pos, 1, item.start, item.end});
-      }
+      TakeItems(result.items, result.count, out, [](word_t &word, const kavri_cwseg_span_t &item) {
+        word.start = item.start;
+        word.end = item.end;
+      });
       return status_t::ok;
     }
     if (!calls.converts) return status_t::ok;
   } else if (raw) {
     raw_result_t result;
     if (calls.raw(handle_.get(), &filters_, text, length, &result.items, &result.count) == 0) {
-      out.words.reserve(result.count);
-      for (uint64_t i = 0; i < result.count; ++i) {
-        const kavri_cwseg_rawword_t &item = result.items[i];
-        out.words.push_back(word_t{WordText(item.word, item.length), item.pos, 1});
-      }
+      TakeItems(result.items, result.count, out, [](word_t &, const kavri_cwseg_rawword_t &) {});
       return status_t::ok;
     }
     if (!calls.converts) return status_t::ok;
@@ -203,11 +256,8 @@ status_t segmenter_t::Run(const Calls &calls, const typename Calls::char_type *t
   }
   const list_ptr list(result);
   if (raw) return status_t::ok;  // the raw call kept no word
-  out.words.reserve(list->count);
-  for (uint32_t i = 0; i < list->count; ++i) {
-    const kavri_cwseg_wordfreq_t &item = list->items[i];
-    out.words.push_back(word_t{WordText(item.word, item.length), item.pos, item.freq});
-  }
+  TakeItems(list->items, list->count, out,
+            [](word_t &word, const kavri_cwseg_wordfreq_t &item) { word.freq = item.freq; });
   out.max_freq = list->max_freq;
   out.sum_freq = list->sum_freq;
   return status_t::ok;

@@ -3,10 +3,12 @@
 #ifndef CWSEG_SEGMENTER_H
 #define CWSEG_SEGMENTER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kavri_cscvt.h"
@@ -15,8 +17,11 @@
 
 namespace cwseg {
 
+// One word of a result; its bytes are in the result's `text`, so that a
+// result of many words holds two blocks, not one string each.
 struct word_t {
-  std::string text;  // UTF-8
+  size_t at = 0;  // bytes [at, at + size) of segmented_t::text
+  uint32_t size = 0;
   uint32_t pos = 0;  // friso's part-of-speech byte
   uint64_t freq = 1;
   // With offsets: where the word stands, [start, end), first in units of the
@@ -29,8 +34,18 @@ struct segmented_t {
   // Raw: every word in text order.  Frequencies: every distinct word once,
   // in ascending byte order, as the library returns them.
   std::vector<word_t> words;
+  std::string text;       // the words' UTF-8 bytes, one after another
   uint64_t max_freq = 0;  // frequencies only
   uint64_t sum_freq = 0;  // frequencies only
+
+  std::string_view Text(const word_t &word) const { return {text.data() + word.at, word.size}; }
+  // Adds a word made of `bytes` and returns it, to complete.
+  word_t &Add(std::string_view bytes, uint32_t pos, uint64_t freq = 1);
+  // Adds the words of `other` after these, their places moved on by
+  // `shift` units; the counts are not touched.
+  void Append(const segmented_t &other, uint64_t shift = 0);
+  // No word, keeping the room for the next result.
+  void Clear();
 };
 
 enum class status_t {
@@ -52,8 +67,10 @@ class segmenter_t {
   // at its first NUL, so a NUL separates runs that are segmented one by
   // one, as if it were a line break that is never kept: the words of every
   // run in order, or their frequencies summed.  With `offsets` (raw only)
-  // every word gets its place in `text`'s units.  Safe on several threads
-  // at once: the library's calls are, on one handle.
+  // every word gets its place in `text`'s units.  `out` is cleared first
+  // but keeps its room, so a caller that segments piece after piece into
+  // one result seldom allocates.  Safe on several threads at once: the
+  // library's calls are, on one handle.
   status_t Segment(text_view_t text, bool raw, segmented_t &out, bool offsets = false) const;
 
   // The library's name of its segmentation engine ("fast", "friso", ...).

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -40,6 +41,31 @@ inline text_view_t View(const piece_text_t &text, size_t begin, size_t end) {
 }
 
 inline text_view_t View(const piece_text_t &text) { return View(text, 0, Length(text)); }
+
+// Copies n bytes to `to` and returns the end of the copy.  Words are short,
+// so up to 16 bytes are copied in place, without a call.
+inline char *CopyBytes(char *to, const char *from, size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {  // two 8-byte blocks, overlapping when n < 16
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n > 0) {  // 1 to 3 bytes: the first, the middle, the last
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+  return to + n;
+}
 
 // What names a piece in messages and labels, while its source is there.
 struct piece_t {

@@ -53,10 +53,9 @@ class outcome_builder_t {
     Note(kind);
   }
 
-  void Render(const std::string &rendered) {
-    if (outcome_.has_pieces) outcome_.output += context_.report.Between();
-    outcome_.output += rendered;
-    outcome_.has_pieces = true;
+  void Render(const piece_t &piece, const segmented_t &result) {
+    Separate();
+    context_.report.Piece(piece, result, outcome_.output);
   }
 
   // A piece that came through the library.
@@ -66,19 +65,27 @@ class outcome_builder_t {
     if (context_.total) {
       state.total.Add(result, order, 1);
     } else {
-      Render(context_.report.Piece(piece, result));
+      Render(piece, result);
     }
   }
 
   // A piece that did not.
   void Refused(const piece_t &piece) {
     const std::string stand_in = context_.report.Refused(piece);
-    if (!stand_in.empty()) Render(stand_in);
+    if (stand_in.empty()) return;
+    Separate();
+    outcome_.output += stand_in;
   }
 
   outcome_t &Outcome() { return outcome_; }
 
  private:
+  // What goes before a piece that follows another.
+  void Separate() {
+    if (outcome_.has_pieces) outcome_.output += context_.report.Between();
+    outcome_.has_pieces = true;
+  }
+
   void Note(message_kind kind) {
     if (kind == message_kind::error || kind == message_kind::ill_formed) outcome_.failed = true;
   }
@@ -91,11 +98,12 @@ void WorkLines(const job_t &job, const work_context_t &context, worker_state_t &
                outcome_builder_t &out) {
   const source_t &source = *job.source;
   const bool raw = context.raw && !context.total;
+  segmented_t result;  // each line's, in the room of the lines before
   for (size_t i = 0; i < job.lines.size(); ++i) {
     const line_t &line = job.lines[i];
     const piece_t piece{source.name, line.number};
     if (line.size == 0) {
-      if (context.report.KeepsEmptyLines()) out.Render(context.report.Piece(piece, {}));
+      if (context.report.KeepsEmptyLines()) out.Render(piece, segmented_t{});
       continue;
     }
     const char *bytes = job.bytes.data() + line.begin;
@@ -120,7 +128,6 @@ void WorkLines(const job_t &job, const work_context_t &context, worker_state_t &
       text = View(decoded.text);
     }
     if (HasNul(text)) out.Say(message_kind::nul, NulMessage(source, line.number));
-    segmented_t result;
     const status_t status = context.segmenter.Segment(text, raw, result, context.offsets);
     if (status != status_t::ok) {
       out.Say(message_kind::error, Refusal(piece, status));

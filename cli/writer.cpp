@@ -2,7 +2,6 @@
 #include "writer.h"
 
 #include <cerrno>
-#include <iterator>
 #include <utility>
 
 #include "terminal.h"
@@ -73,16 +72,14 @@ void writer_t::TakePart(outcome_t &outcome) {
   }
   parts_ok_ = parts_ok_ && outcome.part_ok;
   if (raw_) {
-    std::vector<word_t> &words = outcome.part_result.words;
-    raw_parts_.words.insert(raw_parts_.words.end(), std::make_move_iterator(words.begin()),
-                            std::make_move_iterator(words.end()));
+    raw_parts_.Append(outcome.part_result);
   }
   if (outcome.part + 1 < outcome.parts || !parts_ok_) return;
   // Every part is written, so every worker has added its part to the sum.
   outcome_t whole;
   whole.source = outcome.source;
-  whole.output = report_.Piece(piece_t{outcome.source->name, 0},
-                               raw_ ? raw_parts_ : outcome.parts_sum->Result());
+  report_.Piece(piece_t{outcome.source->name, 0}, raw_ ? raw_parts_ : outcome.parts_sum->Result(),
+                whole.output);
   whole.has_pieces = true;
   raw_parts_ = segmented_t{};
   PutPieces(whole);

@@ -159,7 +159,13 @@ size_t SizeOrDie(uint64_t n, size_t extra, const call_site_t &site) {
 // character for the normaliser too.
 template <class CharT>
 uint64_t LengthBeforeNul(const CharT *text, uint64_t text_len) {
-  return static_cast<uint64_t>(std::find(text, text + text_len, CharT{0}) - text);
+  if constexpr (sizeof(CharT) == 1) {
+    const void *nul = std::memchr(text, 0, static_cast<size_t>(text_len));
+    return nul != nullptr ? static_cast<uint64_t>(static_cast<const CharT *>(nul) - text)
+                          : text_len;
+  } else {
+    return static_cast<uint64_t>(std::find(text, text + text_len, CharT{0}) - text);
+  }
 }
 
 // The normalised source[0, n) in a new work buffer with room for `extra`

@@ -66,7 +66,11 @@ kavri_cwseg_token_t kavri_cwseg_make_token(kavri_cwseg_word_view_t text, uint8_t
   token.word = static_cast<char *>(std::malloc(size_t{token.length} + 1));
   if (token.word == nullptr) ReportOutOfMemory(lines.unit, lines.function, lines.word);
   std::memcpy(token.word, text.bytes, text.size);
-  std::memset(token.word + text.size, 0, size_t{token.length} + 1 - text.size);
+  // Only a sequence cut off by the text's end has NULs within its length.
+  token.word[text.size] = '\0';
+  if (token.length > text.size) {
+    std::memset(token.word + text.size + 1, 0, size_t{token.length} - text.size);
+  }
   return token;
 }
 

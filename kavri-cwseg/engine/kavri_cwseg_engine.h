@@ -172,6 +172,14 @@ bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options, const char *
 // The same for a word's text in place.
 bool kavri_cwseg_options_drop(const kavri_cwseg_options_t *options,
                               kavri_cwseg_word_view_t word) noexcept;
+// `options` when they drop some words, NULL when they drop none: a caller
+// that keeps this tests one pointer per word.
+inline const kavri_cwseg_options_t *kavri_cwseg_options_in_effect(
+    const kavri_cwseg_options_t *options) noexcept {
+  const bool any = options != nullptr &&
+                   (options->clr_digit != 0 || options->clr_alpha != 0 || options->clr_alnum != 0);
+  return any ? options : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Storing kept words, shared by the algorithms

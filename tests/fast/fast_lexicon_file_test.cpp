@@ -159,8 +159,8 @@ TEST_F(LexiconFileTest, IndicesOutsideTheArraysAreRefused) {
   const std::string good = Read(File());
   uint64_t fingerprint = 0;
   std::memcpy(&fingerprint, good.data() + 32, sizeof fingerprint);
-  // The first trie's header follows the settings; its first node count and
-  // the offset of its `first` array are the fields changed.
+  // The first trie's header follows the settings; its node count and the
+  // offsets of its arrays (nodes, then entries) are the fields changed.
   const size_t trie = 32 + 8 + 32 + 16;
   struct row_t {
     const char *name;
@@ -187,17 +187,61 @@ TEST_F(LexiconFileTest, IndicesOutsideTheArraysAreRefused) {
         kavri_fast::ReadLexiconImage(bytes, good.size(), fingerprint, false, compiled);
     EXPECT_STREQ(reason, row.reason);
   }
-  // A node whose children run past the array: its `first` entry.
-  std::vector<uint64_t> storage(good.size() / 8 + 1);
-  unsigned char *bytes = reinterpret_cast<unsigned char *>(storage.data());
-  std::memcpy(bytes, good.data(), good.size());
-  uint64_t first_at = 0;
-  std::memcpy(&first_at, bytes + trie + 24 + 8, 8);
-  const uint32_t beyond = 0xFFFFFFF0u;
-  std::memcpy(bytes + first_at + 4, &beyond, 4);
-  kavri_fast::compiled_t compiled;
-  EXPECT_STREQ(kavri_fast::ReadLexiconImage(bytes, good.size(), fingerprint, false, compiled),
-               "a node's children are out of range");
+  // Fields inside the first trie's arrays: a node's id and where its
+  // children start, and an entry's size (its length byte follows it).
+  uint64_t nodes_at = 0, entries_at = 0;
+  std::memcpy(&nodes_at, good.data() + trie + 24, 8);
+  std::memcpy(&entries_at, good.data() + trie + 24 + 8, 8);
+  auto node_of = [&](uint32_t n) { return nodes_at + 8 * n; };
+  uint32_t root_first = 0, root_end = 0, deep = 0, root_first_id = 0;
+  std::memcpy(&root_first, good.data() + node_of(0) + 4, 4);
+  std::memcpy(&root_end, good.data() + node_of(1) + 4, 4);
+  std::memcpy(&root_first_id, good.data() + node_of(root_first), 4);
+  // A node with an entry below the root's children: an entry of a word of
+  // two or more characters.
+  for (uint32_t n = root_end;; ++n) {
+    uint32_t id = 0;
+    std::memcpy(&id, good.data() + node_of(n), 4);
+    if ((id & 0x80000000u) != 0) {
+      deep = n;
+      break;
+    }
+  }
+  uint32_t deep_size = 0;
+  std::memcpy(&deep_size, good.data() + entries_at + 16 * deep + 8, 4);
+  // The second child of the first root child with two or more: its id made
+  // its elder sibling's.
+  uint32_t second = 0, elder_id = 0;
+  for (uint32_t n = root_first; second == 0; ++n) {
+    uint32_t first = 0, end = 0;
+    std::memcpy(&first, good.data() + node_of(n) + 4, 4);
+    std::memcpy(&end, good.data() + node_of(n + 1) + 4, 4);
+    if (end - first >= 2) {
+      second = first + 1;
+      std::memcpy(&elder_id, good.data() + node_of(first), 4);
+    }
+  }
+  const row_t inner[] = {
+      {"children past the array", node_of(0) + 4, 0xFFFFFFF0u, 4,
+       "a node's children are out of range"},
+      {"a child with no character", node_of(deep), 0, 4, "a node's character has no id"},
+      {"children out of order", node_of(second), elder_id & 0x7FFFFFFFu, 4,
+       "a node's children are not in order"},
+      {"a root child under another id", node_of(root_first), (root_first_id & 0x7FFFFFFFu) + 1, 4,
+       "a root child is out of range"},
+      {"an entry longer than its node's depth", entries_at + 16 * deep + 8, deep_size + 3, 4,
+       "an entry does not match its node"},
+  };
+  for (const row_t &row : inner) {
+    SCOPED_TRACE(row.name);
+    std::vector<uint64_t> storage(good.size() / 8 + 1);
+    unsigned char *bytes = reinterpret_cast<unsigned char *>(storage.data());
+    std::memcpy(bytes, good.data(), good.size());
+    std::memcpy(bytes + row.at, &row.value, row.bytes);
+    kavri_fast::compiled_t compiled;
+    EXPECT_STREQ(kavri_fast::ReadLexiconImage(bytes, good.size(), fingerprint, false, compiled),
+                 row.reason);
+  }
 }
 
 }  // namespace

@@ -24,6 +24,19 @@ constexpr kavri_cwseg_oom_lines_t kSegmentingLines{
 constexpr kavri_cwseg_oom_lines_t kRawSegmentingLines{
     kUnitFast, "kavri_cwseg_algimpl_fast_t::RawSegmenting", 147, 0, 36};
 
+// Room for the words of a text, reserved at once: Chinese text has a word
+// every 5 to 6 bytes, so a text of n bytes seldom has more than n / 4 and
+// the sequence then never grows.  A long text's room is bounded, so that
+// what is reserved never exceeds what its words may need by much; past
+// the bound the sequence grows as it fills.
+constexpr size_t kBytesPerWordEstimate = 4;
+constexpr size_t kMostReserved = size_t{1} << 16;
+
+size_t ReservedWords(size_t length) {
+  const size_t estimate = length / kBytesPerWordEstimate + 4;
+  return estimate < kMostReserved ? estimate : kMostReserved;
+}
+
 // Hands each word that the options keep to a container, as the friso
 // algorithm does with friso's tokens.
 template <class Container>
@@ -31,12 +44,12 @@ class store_sink_t final : public kavri_fast::sink_t {
  public:
   store_sink_t(Container &container, const kavri_cwseg_options_t *options,
                const kavri_cwseg_oom_lines_t &lines)
-      : container_(container), options_(options), lines_(lines) {}
+      : container_(container), options_(kavri_cwseg_options_in_effect(options)), lines_(lines) {}
 
   void Word(const unsigned char *text, size_t size, uint8_t length, uint32_t start,
             uint32_t extent) override {
     const kavri_cwseg_word_view_t word{reinterpret_cast<const char *>(text), size};
-    if (kavri_cwseg_options_drop(options_, word)) return;
+    if (options_ != nullptr && kavri_cwseg_options_drop(options_, word)) return;
     try {
       kavri_cwseg_store_word(container_, word, length, 0, {start, extent}, lines_);
     } catch (const std::bad_alloc &) {
@@ -46,7 +59,7 @@ class store_sink_t final : public kavri_fast::sink_t {
 
  private:
   Container &container_;
-  const kavri_cwseg_options_t *options_;
+  const kavri_cwseg_options_t *options_;  // NULL when they drop nothing
   const kavri_cwseg_oom_lines_t &lines_;
 };
 
@@ -221,6 +234,11 @@ kavri_cwseg_token_seq_ptr kavri_cwseg_algimpl_fast_t::RawSegmenting(
   const kavri_cwseg_oom_lines_t &lines = kRawSegmentingLines;
   kavri_cwseg_token_seq_ptr sequence(new (std::nothrow) kavri_cwseg_token_seq_t);
   if (!sequence) ReportOutOfMemory(lines.unit, lines.function, lines.container);
+  try {
+    sequence->reserve(ReservedWords(length));
+  } catch (const std::exception &) {  // bad_alloc, or length_error: cannot grow
+    ReportOutOfMemory(lines.unit, lines.function, lines.container);
+  }
   store_sink_t<kavri_cwseg_token_seq_t> sink(*sequence, options, lines);
   kavri_fast::Segment(*form_, text, length, sink);
   if (sequence->empty()) return nullptr;

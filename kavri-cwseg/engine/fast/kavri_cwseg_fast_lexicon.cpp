@@ -1,4 +1,4 @@
-// The compiled lexicon: friso's hash tables as double-array tries.
+// The compiled lexicon: friso's hash tables as tries of 8-byte nodes.
 #include "kavri_cwseg_fast_lexicon.h"
 
 #include <algorithm>
@@ -113,8 +113,7 @@ uint64_t PackChar(const unsigned char *bytes, size_t size) noexcept {
 }
 
 trie_t::trie_t() {
-  own_.ids.assign(1, 0);
-  own_.first.assign(2, 1);
+  own_.nodes.assign(2, node_t{0, 1});
   own_.entries.resize(1);
   own_.root.assign(1, kNone);
   own_.keys.assign(1, '\0');
@@ -124,9 +123,8 @@ trie_t::trie_t() {
 }
 
 void trie_t::Point(uint32_t alphabet) noexcept {
-  a_.node_count = static_cast<uint32_t>(own_.ids.size());
-  a_.ids = own_.ids.data();
-  a_.first = own_.first.data();
+  a_.node_count = static_cast<uint32_t>(own_.nodes.size() - 1);
+  a_.nodes = own_.nodes.data();
   a_.entries = own_.entries.data();
   a_.root = own_.root.data();
   a_.keys = own_.keys.data();
@@ -193,8 +191,7 @@ bool trie_t::Build(const friso_hash_cdt &table) {
     std::vector<uint32_t> order{0};  // the tree's node of each number
     order.reserve(nodes);
     std::vector<std::pair<uint32_t, uint32_t>> children;  // (id, tree node)
-    own.ids.assign(nodes, 0);
-    own.first.assign(nodes + 1, 0);
+    own.nodes.assign(nodes + 1, node_t{});
     own.entries.assign(nodes, entry_t{});
     for (size_t i = 0; i < order.size(); ++i) {
       const tree_node_t &node = tree[order[i]];
@@ -203,9 +200,9 @@ bool trie_t::Build(const friso_hash_cdt &table) {
         children.emplace_back(id_of.at(tree[child].character), child);
       }
       std::sort(children.begin(), children.end());
-      own.first[i] = static_cast<uint32_t>(order.size());
+      own.nodes[i].first = static_cast<uint32_t>(order.size());
       for (const auto &child : children) {
-        own.ids[order.size()] = child.first;
+        own.nodes[order.size()].id = child.first;
         order.push_back(child.second);
       }
       if (node.key != UINT32_MAX) {
@@ -216,14 +213,14 @@ bool trie_t::Build(const friso_hash_cdt &table) {
         entry.length = key.second->length;
         entry.log_frequency = static_cast<float>(std::log(static_cast<float>(key.second->fre)));
         own.keys.insert(own.keys.end(), key.first, key.first + entry.size + 1);
-        own.ids[i] |= kHasEntry;
+        own.nodes[i].id |= kHasEntry;
       }
     }
-    own.first[nodes] = static_cast<uint32_t>(nodes);
+    own.nodes[nodes].first = static_cast<uint32_t>(nodes);
     own.keys.push_back('\0');
     own.root.assign(size_t{alphabet_size} + 1, kNone);
-    for (uint32_t child = own.first[0]; child < own.first[1]; ++child) {
-      own.root[own.ids[child] & kIdMask] = child;
+    for (uint32_t child = own.nodes[0].first; child < own.nodes[1].first; ++child) {
+      own.root[own.nodes[child].id & kIdMask] = child;
     }
     own_ = std::move(own);
     Point(alphabet_size);
@@ -255,52 +252,94 @@ uint32_t trie_t::Find(const unsigned char *bytes, size_t size) const noexcept {
 }
 
 const char *trie_t::Validate(const trie_arrays_t &a) noexcept {
-  if (a.node_count == 0 || a.node_count > kIdMask || a.ids == nullptr || a.first == nullptr ||
-      a.entries == nullptr || a.root == nullptr || a.ids1 == nullptr || a.ids2 == nullptr ||
-      a.keys == nullptr || a.key_bytes == 0 || a.keys[a.key_bytes - 1] != '\0') {
+  if (a.node_count == 0 || a.node_count > kIdMask || a.nodes == nullptr || a.entries == nullptr ||
+      a.root == nullptr || a.ids1 == nullptr || a.ids2 == nullptr || a.keys == nullptr ||
+      a.key_bytes == 0 || a.keys[a.key_bytes - 1] != '\0') {
     return "a trie lacks a table";
   }
   // Each node's run of children lies after it and inside the array, and
   // the runs follow one another.
   for (uint32_t n = 0; n < a.node_count; ++n) {
-    if (a.first[n] <= n || a.first[n] > a.first[n + 1] || a.first[n + 1] > a.node_count) {
+    if (a.nodes[n].first <= n || a.nodes[n].first > a.nodes[n + 1].first ||
+        a.nodes[n + 1].first > a.node_count) {
       return "a node's children are out of range";
     }
-    if ((a.ids[n] & kHasEntry) != 0 &&
+    if ((a.nodes[n].id & kHasEntry) != 0 &&
         uint64_t{a.entries[n].text} + a.entries[n].size >= a.key_bytes) {
       return "an entry's key is out of range";
     }
   }
+  // The root's table names its children, each by its own id.
   for (uint32_t id = 0; id <= a.alphabet; ++id) {
-    if (a.root[id] != kNone && (a.root[id] == 0 || a.root[id] >= a.node_count)) {
+    const uint32_t child = a.root[id];
+    if (child == kNone) continue;
+    if (child < a.nodes[0].first || child >= a.nodes[1].first ||
+        (a.nodes[child].id & kIdMask) != id) {
       return "a root child is out of range";
     }
   }
-  auto ids_fit = [&a](const auto *ids, size_t count) {
+  // Each id stands for one character, so the bytes of the text that reach
+  // a node are its depth in bytes, whatever way the walk went.
+  std::vector<uint8_t> char_bytes;
+  try {
+    char_bytes.assign(size_t{a.alphabet} + 1, 0);
+  } catch (const std::bad_alloc &) {
+    return "out of memory";
+  }
+  auto give = [&char_bytes](uint32_t id, unsigned bytes) {
+    if (id == 0) return true;
+    if (char_bytes[id] != 0) return false;
+    char_bytes[id] = static_cast<uint8_t>(bytes);
+    return true;
+  };
+  auto give_all = [&](const auto *ids, size_t count, unsigned bytes) {
     for (size_t i = 0; i < count; ++i) {
-      if (ids[i] > a.alphabet) return false;
+      if (ids[i] > a.alphabet || !give(ids[i], bytes)) return false;
     }
     return true;
   };
-  if (!ids_fit(a.ids1, kIds1) || !ids_fit(a.ids2, kIds2) ||
-      (a.ids3 != nullptr && !ids_fit(a.ids3, kIds3))) {
-    return "a character id is out of range";
+  if (!give_all(a.ids1, kIds1, 1) || !give_all(a.ids2, kIds2, 2) ||
+      (a.ids3 != nullptr && !give_all(a.ids3, kIds3, 3))) {
+    return "a character id is out of range or given twice";
   }
   for (uint32_t r = 0; r < a.rare_count; ++r) {
-    if (a.rare[r].id > a.alphabet) return "a character id is out of range";
+    const uint64_t packed = a.rare[r].packed;
+    unsigned bytes = 0;
+    while (bytes < 8 && ((packed >> (8 * bytes)) & 0xFF) != 0) ++bytes;
+    if (bytes == 0 || (bytes < 8 && (packed >> (8 * bytes)) != 0)) {
+      return "a rare character holds a NUL";
+    }
+    if (a.rare[r].id > a.alphabet || !give(a.rare[r].id, bytes)) {
+      return "a character id is out of range or given twice";
+    }
     if (r > 0 && a.rare[r - 1].packed >= a.rare[r].packed) {
       return "the rare characters are not sorted";
     }
   }
-  // Every entry's key leads to its node, and its length byte is friso's
-  // for that key: a word taken from the text never runs past what matched.
-  trie_t trie;
-  trie.Adopt(a);
+  // Every entry's length byte is friso's for a key of its node's depth: a
+  // word taken from the text never runs past what matched.  The children
+  // lie after their parent, so one pass in order gives every depth.
+  std::vector<uint32_t> depth;
+  try {
+    depth.assign(a.node_count, 0);
+  } catch (const std::bad_alloc &) {
+    return "out of memory";
+  }
   for (uint32_t n = 0; n < a.node_count; ++n) {
-    if ((a.ids[n] & kHasEntry) == 0) continue;
+    for (uint32_t child = a.nodes[n].first; child < a.nodes[n + 1].first; ++child) {
+      const uint32_t id = a.nodes[child].id & kIdMask;
+      if (id == 0 || id > a.alphabet || char_bytes[id] == 0) {
+        return "a node's character has no id";
+      }
+      if (child > a.nodes[n].first && (a.nodes[child - 1].id & kIdMask) >= id) {
+        return "a node's children are not in order";
+      }
+      if (depth[n] > UINT32_MAX - 8) return "a node lies too deep";
+      depth[child] = depth[n] + char_bytes[id];
+    }
+    if ((a.nodes[n].id & kHasEntry) == 0) continue;
     const entry_t &entry = a.entries[n];
-    if (entry.length != (entry.size & 0xFFu) || entry.size == 0 ||
-        trie.Find(trie.Key(entry), entry.size) != n) {
+    if (entry.size == 0 || entry.size != depth[n] || entry.length != (entry.size & 0xFFu)) {
       return "an entry does not match its node";
     }
   }
@@ -308,7 +347,7 @@ const char *trie_t::Validate(const trie_arrays_t &a) noexcept {
 }
 
 size_t trie_t::MemoryBytes() const noexcept {
-  return size_t{a_.node_count} * (2 * sizeof(uint32_t) + sizeof(entry_t)) +
+  return (size_t{a_.node_count} + 1) * sizeof(node_t) + size_t{a_.node_count} * sizeof(entry_t) +
          (size_t{a_.alphabet} + 1) * sizeof(uint32_t) + a_.key_bytes +
          (kIds1 + kIds2) * sizeof(uint32_t) + (a_.ids3 != nullptr ? kIds3 : 0) * sizeof(uint16_t) +
          size_t{a_.rare_count} * sizeof(rare_char_t);

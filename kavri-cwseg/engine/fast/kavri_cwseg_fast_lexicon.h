@@ -48,13 +48,20 @@ struct rare_char_t {
   uint32_t reserved = 0;
 };
 
+// One node of a trie.  Where its children start lies beside its id, so the
+// step to a child reads the cell that the search compared, and the end of
+// the children's run from the next cell, most often in the same cache line.
+struct node_t {
+  uint32_t id = 0;     // its character's id, kHasEntry when a key ends there
+  uint32_t first = 0;  // where its children start; the next node's is past their end
+};
+
 // The arrays a trie reads, wherever they are kept: its own vectors when
 // built, or a mapped compiled lexicon.  Every check of their consistency is
 // Validate's; the look-ups trust them.
 struct trie_arrays_t {
   uint32_t node_count = 0;
-  const uint32_t *ids = nullptr;    // per node: its character's id, kHasEntry when a key ends there
-  const uint32_t *first = nullptr;  // per node and one more: where its children start
+  const node_t *nodes = nullptr;     // per node and one more, whose `first` ends the last run
   const entry_t *entries = nullptr;  // per node (read only where kHasEntry says so)
   const uint32_t *root = nullptr;    // per id, 0 to alphabet: the root's child, or kNone
   const char *keys = nullptr;        // every key, each followed by a NUL
@@ -101,13 +108,13 @@ class trie_t {
     const uint32_t id = CharId(bytes, size);
     if (id == 0) return kNone;
     if (node == kRoot) return a_.root[id];
-    const uint32_t first = a_.first[node];
-    const uint32_t end = a_.first[node + 1];
+    const node_t *nodes = a_.nodes;
+    const uint32_t first = nodes[node].first;
+    const uint32_t end = nodes[node + 1].first;
     // A run begins with its most frequent characters, so the search first
     // doubles its step from the front until it passes `id`, then halves it.
-    const uint32_t *ids = a_.ids;
     uint32_t lo = first, step = 1;
-    while (lo + step < end && (ids[lo + step] & kIdMask) <= id) {
+    while (lo + step < end && (nodes[lo + step].id & kIdMask) <= id) {
       lo += step;
       step *= 2;
     }
@@ -116,16 +123,16 @@ class trie_t {
     // Without branches on the ids, which a search cannot predict.
     while (count > 1) {
       const uint32_t half = count / 2;
-      lo = (ids[lo + half] & kIdMask) <= id ? lo + half : lo;
+      lo = (nodes[lo + half].id & kIdMask) <= id ? lo + half : lo;
       count -= half;
     }
-    return (ids[lo] & kIdMask) == id ? lo : kNone;
+    return (nodes[lo].id & kIdMask) == id ? lo : kNone;
   }
   // The node of a whole string, split into friso's characters, or kNone.
   uint32_t Find(const unsigned char *bytes, size_t size) const noexcept;
   // The entry of a node, NULL when no key ends there.
   const entry_t *Entry(uint32_t node) const noexcept {
-    if (node == kNone || (a_.ids[node] & kHasEntry) == 0) return nullptr;
+    if (node == kNone || (a_.nodes[node].id & kHasEntry) == 0) return nullptr;
     return &a_.entries[node];
   }
   const entry_t *FindEntry(const unsigned char *bytes, size_t size) const noexcept {
@@ -157,7 +164,8 @@ class trie_t {
 
   // The storage of a built trie; a mapped one leaves it empty.
   struct storage_t {
-    std::vector<uint32_t> ids, first, root;
+    std::vector<node_t> nodes;
+    std::vector<uint32_t> root;
     std::vector<entry_t> entries;
     std::vector<char> keys;
     std::vector<uint32_t> ids1, ids2;

@@ -25,18 +25,7 @@ constexpr uint32_t kByteOrder = 0x01020304u;
 constexpr size_t kTries = 6;
 constexpr size_t kIds1 = 256, kIds2 = 2048, kIds3 = 65536;
 
-enum array_t : size_t {
-  kIds,
-  kFirst,
-  kEntries,
-  kRoot,
-  kKeys,
-  kTable1,
-  kTable2,
-  kTable3,
-  kRare,
-  kArrays
-};
+enum array_t : size_t { kNodes, kEntries, kRoot, kKeys, kTable1, kTable2, kTable3, kRare, kArrays };
 
 struct trie_header_t {
   uint32_t node_count, alphabet, key_bytes, rare_count, has_ids3, reserved;
@@ -60,15 +49,24 @@ trie_t compiled_t::*const kTrieMembers[kTries] = {&compiled_t::cjk_words, &compi
                                                   &compiled_t::ecm_words, &compiled_t::cem_words,
                                                   &compiled_t::stopwords, &compiled_t::enpun_words};
 
-// A checksum of 8 bytes a step, chained through `hash`.
+// A checksum chained through `hash`: four lanes of 8 bytes a step, which do
+// not wait on one another, then 8 bytes a step and the tail.
 uint64_t Hash(const unsigned char *p, size_t n, uint64_t hash) noexcept {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  for (; n >= 8; p += 8, n -= 8) {
+  auto mix = [](uint64_t lane, const unsigned char *at) {
     uint64_t word;
-    std::memcpy(&word, p, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 31;
+    std::memcpy(&word, at, 8);
+    lane = (lane ^ word) * kMultiplier;
+    return lane ^ (lane >> 31);
+  };
+  if (n >= 32) {
+    uint64_t lanes[4] = {hash, hash + 1, hash + 2, hash + 3};
+    for (; n >= 32; p += 32, n -= 32) {
+      for (unsigned i = 0; i < 4; ++i) lanes[i] = mix(lanes[i], p + 8 * i);
+    }
+    for (unsigned i = 0; i < 4; ++i) hash = (hash ^ lanes[i]) * kMultiplier;
   }
+  for (; n >= 8; p += 8, n -= 8) hash = mix(hash, p);
   uint64_t tail = uint64_t{n} << 56;
   for (size_t i = 0; i < n; ++i) tail |= uint64_t{p[i]} << (8 * i);
   hash = (hash ^ tail) * kMultiplier;
@@ -80,8 +78,7 @@ uint64_t HashText(const std::string &text, uint64_t hash) noexcept {
 
 // The bytes of each array of a trie.
 void ArrayBytes(const trie_header_t &t, uint64_t (&bytes)[kArrays]) {
-  bytes[kIds] = uint64_t{t.node_count} * sizeof(uint32_t);
-  bytes[kFirst] = (uint64_t{t.node_count} + 1) * sizeof(uint32_t);
+  bytes[kNodes] = (uint64_t{t.node_count} + 1) * sizeof(node_t);
   bytes[kEntries] = uint64_t{t.node_count} * sizeof(entry_t);
   bytes[kRoot] = (uint64_t{t.alphabet} + 1) * sizeof(uint32_t);
   bytes[kKeys] = t.key_bytes;
@@ -93,10 +90,8 @@ void ArrayBytes(const trie_header_t &t, uint64_t (&bytes)[kArrays]) {
 
 const void *ArrayData(const trie_arrays_t &a, size_t array) {
   switch (array) {
-    case kIds:
-      return a.ids;
-    case kFirst:
-      return a.first;
+    case kNodes:
+      return a.nodes;
     case kEntries:
       return a.entries;
     case kRoot:
@@ -326,8 +321,7 @@ const char *ReadLexiconImage(const unsigned char *data, size_t size, uint64_t fi
     a.alphabet = th.alphabet;
     a.key_bytes = th.key_bytes;
     a.rare_count = th.rare_count;
-    a.ids = static_cast<const uint32_t *>(at[kIds]);
-    a.first = static_cast<const uint32_t *>(at[kFirst]);
+    a.nodes = static_cast<const node_t *>(at[kNodes]);
     a.entries = static_cast<const entry_t *>(at[kEntries]);
     a.root = static_cast<const uint32_t *>(at[kRoot]);
     a.keys = static_cast<const char *>(at[kKeys]);

@@ -25,7 +25,7 @@ namespace kavri_fast {
 // The file's name, in the directory of friso.ini.
 constexpr char kLexiconFileName[] = "kavri-lexicon.bin";
 // Raised with every change of the format or of what the tries hold.
-constexpr uint32_t kLexiconFileVersion = 1;
+constexpr uint32_t kLexiconFileVersion = 2;
 
 // The fingerprint of what friso loads for the friso.ini at `ini_path` (in
 // friso's form, as kavri_friso_path_separators leaves it): the bytes of
