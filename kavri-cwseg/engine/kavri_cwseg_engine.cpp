@@ -88,13 +88,14 @@ void kavri_cwseg_store_word(kavri_cwseg_freq_map_t &map, kavri_cwseg_word_view_t
                             uint8_t length, uint8_t pos, kavri_cwseg_place_t /*place*/,
                             const kavri_cwseg_oom_lines_t &lines) {
   // A repeat only counts; the key stays the first occurrence's record.
-  if (uint32_t *count = map.Find(text)) {
+  kavri_cwseg_freq_map_t::probe_t probe;
+  if (uint32_t *count = map.Find(text, probe)) {
     ++*count;
     return;
   }
   const kavri_cwseg_token_t token = kavri_cwseg_make_token(text, length, pos, lines);
   try {
-    map.Insert(token);
+    map.Insert(token, probe);
   } catch (const std::bad_alloc &) {
     std::free(token.word);
     throw;
@@ -104,6 +105,24 @@ void kavri_cwseg_store_word(kavri_cwseg_freq_map_t &map, kavri_cwseg_word_view_t
 // ---------------------------------------------------------------------------
 // kavri_cwseg_freq_map_t
 // ---------------------------------------------------------------------------
+
+namespace {
+
+// Bytes p[0, n), n at most 8, as the low bytes of a number, the first
+// lowest, the rest 0; without a call to memcpy, as every word takes it.
+uint64_t FirstBytes(const unsigned char *p, size_t n) noexcept {
+  if (n >= 4) {  // two 4-byte loads, overlapping when n < 8
+    uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    return uint64_t{low} | (uint64_t{high} << (8 * (n - 4)));
+  }
+  if (n == 0) return 0;
+  return uint64_t{p[0]} | (uint64_t{p[n / 2]} << (8 * (n / 2))) |
+         (uint64_t{p[n - 1]} << (8 * (n - 1)));
+}
+
+}  // namespace
 
 kavri_cwseg_freq_map_t::~kavri_cwseg_freq_map_t() {
   if (entries_ != local_entries_) std::free(entries_);
@@ -120,29 +139,34 @@ uint32_t kavri_cwseg_freq_map_t::Hash(kavri_cwseg_word_view_t text) noexcept {
     hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
     hash ^= hash >> 32;
   }
-  uint64_t tail = 0;
-  std::memcpy(&tail, p, n);
-  hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  hash = (hash ^ FirstBytes(p, n)) * 0xC4CEB9FE1A85EC53ull;
   return static_cast<uint32_t>(hash >> 32);
 }
 
 uint64_t kavri_cwseg_freq_map_t::Head(kavri_cwseg_word_view_t text) noexcept {
-  uint64_t head = 0;
-  std::memcpy(&head, text.bytes, text.size < 8 ? text.size : 8);
-  return head;
+  return FirstBytes(reinterpret_cast<const unsigned char *>(text.bytes),
+                    text.size < 8 ? text.size : 8);
 }
 
-uint32_t *kavri_cwseg_freq_map_t::Find(kavri_cwseg_word_view_t text) noexcept {
+kavri_cwseg_word_view_t kavri_cwseg_freq_map_t::WordOf(size_t e) const noexcept {
+  const char *word = entries_[e].first.word;
+  return {word, std::strlen(word)};
+}
+
+uint32_t *kavri_cwseg_freq_map_t::Find(kavri_cwseg_word_view_t text, probe_t &probe) noexcept {
+  const uint32_t hash = Hash(text);
+  const uint64_t head = Head(text);
+  probe = {hash, head, SIZE_MAX};
   if (indexed_) {
-    const uint32_t hash = Hash(text);
-    const uint64_t head = Head(text);
     for (size_t at = hash & (slot_count_ - 1);; at = (at + 1) & (slot_count_ - 1)) {
-      const slot_t &slot = slots_[at];
-      if (slot.entry == 0) return nullptr;
-      if (slot.hash != hash || slot.head != head) continue;
-      value_type &entry = entries_[slot.entry - 1];
-      if (text.size < 8 || kavri_cwseg_text_order(entry.first.word, text) == 0) {
-        return &entry.second;
+      slot_t &slot = slots_[at];
+      if (slot.entry == 0) {
+        probe.slot = at;
+        return nullptr;
+      }
+      if (slot.head != head) continue;
+      if (text.size < 8 || kavri_cwseg_text_order(entries_[slot.entry - 1].first.word, text) == 0) {
+        return &slot.count;
       }
     }
   }
@@ -156,14 +180,15 @@ uint32_t *kavri_cwseg_freq_map_t::Find(kavri_cwseg_word_view_t text) noexcept {
              : nullptr;
 }
 
-void kavri_cwseg_freq_map_t::Insert(const kavri_cwseg_token_t &token) {
+void kavri_cwseg_freq_map_t::Insert(const kavri_cwseg_token_t &token, const probe_t &probe) {
+  size_t slot = probe.slot;
   if (!indexed_) {
-    // Counting again after Sort: the sorted entries indexed anew.
+    // Counting again after Sort: the sorted entries indexed anew, with
+    // their counts.
     std::fill(slots_, slots_ + slot_count_, slot_t{0, 0, 0});
     for (size_t e = 0; e < size_; ++e) {
-      const kavri_cwseg_word_view_t word{entries_[e].first.word,
-                                         std::strlen(entries_[e].first.word)};
-      Index(static_cast<uint32_t>(e + 1), Hash(word), Head(word));
+      const kavri_cwseg_word_view_t word = WordOf(e);
+      Index({static_cast<uint32_t>(e + 1), entries_[e].second, Head(word)}, Hash(word));
     }
     indexed_ = true;
   }
@@ -177,17 +202,24 @@ void kavri_cwseg_freq_map_t::Insert(const kavri_cwseg_token_t &token) {
     entries_ = static_cast<value_type *>(grown);
     capacity_ = capacity;
   }
-  if (2 * (size_ + 1) > slot_count_) GrowSlots();
-  entries_[size_] = value_type(token, 1u);
+  if (2 * (size_ + 1) > slot_count_) {
+    GrowSlots();
+    slot = SIZE_MAX;  // the slots have moved
+  }
+  entries_[size_] = value_type(token, 0u);  // the count is the slot's until Sort
   ++size_;
-  const kavri_cwseg_word_view_t word{token.word, std::strlen(token.word)};
-  Index(static_cast<uint32_t>(size_), Hash(word), Head(word));
+  const slot_t added{static_cast<uint32_t>(size_), 1u, probe.head};
+  if (slot == SIZE_MAX) {
+    Index(added, probe.hash);
+  } else {
+    slots_[slot] = added;
+  }
 }
 
-void kavri_cwseg_freq_map_t::Index(uint32_t entry, uint32_t hash, uint64_t head) noexcept {
+void kavri_cwseg_freq_map_t::Index(const slot_t &slot, uint32_t hash) noexcept {
   size_t at = hash & (slot_count_ - 1);
   while (slots_[at].entry != 0) at = (at + 1) & (slot_count_ - 1);
-  slots_[at] = {entry, hash, head};
+  slots_[at] = slot;
 }
 
 void kavri_cwseg_freq_map_t::GrowSlots() {
@@ -198,13 +230,19 @@ void kavri_cwseg_freq_map_t::GrowSlots() {
   const size_t old_count = slot_count_;
   slots_ = grown;
   slot_count_ = count;
+  // Each word hashed again: the slots keep no hash, so that a count fits.
   for (size_t at = 0; at < old_count; ++at) {
-    if (old[at].entry != 0) Index(old[at].entry, old[at].hash, old[at].head);
+    if (old[at].entry != 0) Index(old[at], Hash(WordOf(old[at].entry - 1)));
   }
   if (old != local_slots_) std::free(old);
 }
 
 void kavri_cwseg_freq_map_t::Sort() {
+  if (indexed_) {
+    for (size_t at = 0; at < slot_count_; ++at) {
+      if (slots_[at].entry != 0) entries_[slots_[at].entry - 1].second = slots_[at].count;
+    }
+  }
   std::sort(entries_, entries_ + size_, [](const value_type &a, const value_type &b) {
     return kavri_cwseg_text_order(a.first.word, b.first.word) < 0;
   });

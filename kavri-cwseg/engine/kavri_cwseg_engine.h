@@ -107,8 +107,10 @@ using kavri_cwseg_token_seq_t = std::vector<kavri_cwseg_token_t>;
 // Owns the words of its keys like the sequence does.  A word is counted by
 // hash, in the order of first occurrence; Sort then puts the entries in
 // the order of their words (kavri_cwseg_token_less_t), once, and only the
-// sorted map is read by position.  The first entries and slots live inside
-// the object, so it is neither copied nor moved.
+// sorted map is read by position.  While counting, a word's count lives in
+// its slot of the index, which a repeat reads anyway; Sort moves the counts
+// into the entries.  The first entries and slots live inside the object, so
+// it is neither copied nor moved.
 class kavri_cwseg_freq_map_t {
  public:
   using value_type = std::pair<kavri_cwseg_token_t, uint32_t>;
@@ -123,11 +125,20 @@ class kavri_cwseg_freq_map_t {
   const value_type *begin() const noexcept { return entries_; }
   const value_type *end() const noexcept { return entries_ + size_; }
 
-  // The count of the word `text`, NULL when it has none yet.
-  uint32_t *Find(kavri_cwseg_word_view_t text) noexcept;
-  // Adds `token`, whose word has no count yet, with a count of 1.  Growth
-  // throws std::bad_alloc (the token's word then stays the caller's).
-  void Insert(const kavri_cwseg_token_t &token);
+  // Where Find looked for a word: its hash and head, and the free slot that
+  // ended the search, so that Insert need not hash the word again.
+  struct probe_t {
+    uint32_t hash = 0;
+    uint64_t head = 0;
+    size_t slot = SIZE_MAX;  // SIZE_MAX: none (the entries are sorted)
+  };
+  // The count of the word `text`, NULL when it has none yet; `probe` says
+  // where it was looked for.
+  uint32_t *Find(kavri_cwseg_word_view_t text, probe_t &probe) noexcept;
+  // Adds `token`, whose word Find just looked for in `probe` and did not
+  // find, with a count of 1.  Growth throws std::bad_alloc (the token's word
+  // then stays the caller's).
+  void Insert(const kavri_cwseg_token_t &token, const probe_t &probe);
   // Puts the entries in the order of their words.
   void Sort();
 
@@ -135,17 +146,21 @@ class kavri_cwseg_freq_map_t {
   static constexpr size_t kLocalEntries = 16;
   static constexpr size_t kLocalSlots = 32;
   // A slot of the index: the entry's number plus one (0: empty), the
-  // word's hash, and its first 8 bytes, NUL-padded.  A word of at most 7
-  // bytes (a word of two Chinese characters has 6) is then told from
-  // another by the slot alone, without reading its entry.
+  // word's count while indexed, and its first 8 bytes, NUL-padded.  A word
+  // of at most 7 bytes (a word of two Chinese characters has 6) is then
+  // told from another and counted by the slot alone, without reading its
+  // entry.
   struct slot_t {
     uint32_t entry;
-    uint32_t hash;
+    uint32_t count;
     uint64_t head;
   };
   static uint32_t Hash(kavri_cwseg_word_view_t text) noexcept;
   static uint64_t Head(kavri_cwseg_word_view_t text) noexcept;
-  void Index(uint32_t entry, uint32_t hash, uint64_t head) noexcept;
+  // The word of entry e (from 0).
+  kavri_cwseg_word_view_t WordOf(size_t e) const noexcept;
+  // Puts `slot` in the first free slot from `hash` on.
+  void Index(const slot_t &slot, uint32_t hash) noexcept;
   void GrowSlots();
 
   value_type *entries_ = local_entries_;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace kavri_fast {
 namespace {
@@ -34,6 +35,11 @@ inline uint32_t CharValue(unsigned n, unsigned c0, unsigned c1, unsigned c2) noe
     default:
       return 0;
   }
+}
+
+// LeadBytes without its loop: the leading one bits of the byte, one for ASCII.
+inline unsigned CharBytes(unsigned char lead) noexcept {
+  return static_cast<unsigned>(__builtin_clz(~(static_cast<unsigned>(lead) << 24))) + (lead < 0x80);
 }
 
 // UTF-8 of a value as friso writes a converted character: the bytes and
@@ -108,7 +114,7 @@ bool StepOverDigit(const unsigned char *s, size_t size, size_t &i) noexcept {
     ++i;
     return true;
   }
-  const unsigned n = LeadBytes(s[i]);
+  const unsigned n = CharBytes(s[i]);
   const unsigned c1 = i + 1 < size ? s[i + 1] : 0;
   const unsigned c2 = i + 2 < size ? s[i + 2] : 0;
   const uint32_t u = CharValue(n, s[i], c1, c2);
@@ -166,7 +172,10 @@ class segmenter_t {
         s_(compiled.settings),
         sink_(sink),
         text_(reinterpret_cast<const unsigned char *>(text)),
-        length_(static_cast<uint32_t>(length)) {}
+        length_(static_cast<uint32_t>(length)) {
+    // Only the slots of positions within the text are ever read.
+    std::memset(tags_, 0, std::min<uint32_t>(length_, kMemoSlots) * sizeof tags_[0]);
+  }
 
   void Run();
 
@@ -175,27 +184,46 @@ class segmenter_t {
     word_t word;
     bool secondary = false;  // friso's mask that starts the secondary split
   };
-  struct chunk_t {
-    const entry_t *words[3];
+  // The words that one match found, in friso's order, with their length
+  // bytes beside them so that the chunk rules need not read the entries.
+  // A word found in the text is the text it matched, and its length byte is
+  // friso's strlen of it (the trie holds no other), so the lengths are the
+  // bytes matched.
+  struct match_t {
+    const entry_t *const *entries;
+    const uint8_t *lengths;
     unsigned count;
-    uint32_t length;
   };
 
+  // A character as friso's read takes it: its text, the bytes its lead
+  // counts, the bytes of them within the text, and its value.
+  struct char_t {
+    const unsigned char *text;
+    unsigned bytes, size;
+    uint32_t unicode;
+  };
+  // The character at `at`, within the text.
+  char_t CharAt(uint32_t at) const noexcept {
+    const unsigned char *p = text_ + at;
+    const unsigned n = CharBytes(p[0]);
+    const uint32_t left = length_ - at;
+    const unsigned size = n < left ? n : left;
+    return {p, n, size, CharValue(n, p[0], size > 1 ? p[1] : 0, size > 2 ? p[2] : 0)};
+  }
+  void Take(const char_t &c) noexcept {
+    bytes_ = c.bytes;
+    buf_ = c.text;
+    buf_size_ = c.size;
+    unicode_ = c.unicode;
+  }
   // Reads the character at `at` into the shared state, as friso's
   // utf8_next_word: nothing at or past the end (the state stays), otherwise
   // its byte count, value and text, and `at` moves past it.
   unsigned Read(uint32_t &at) noexcept {
     if (at >= length_) return 0;
-    const unsigned char *p = text_ + at;
-    const unsigned n = LeadBytes(p[0]);
-    const uint32_t left = length_ - at;
-    const unsigned size = n < left ? n : left;
-    bytes_ = n;
-    buf_ = p;
-    buf_size_ = size;
-    unicode_ = CharValue(n, p[0], size > 1 ? p[1] : 0, size > 2 ? p[2] : 0);
-    at += n;
-    return n;
+    Take(CharAt(at));
+    at += bytes_;
+    return bytes_;
   }
   // friso's `task->bytes = readNextWord(...)`: the count also when zero.
   unsigned ReadCounted(uint32_t &at) noexcept {
@@ -236,34 +264,110 @@ class segmenter_t {
     Emit(text, size, static_cast<uint8_t>(bytes_), idx_ - bytes_, idx_);
   }
 
-  const entry_t *NextComplexCjk();
-  const entry_t *NextSimpleCjk();
-  void Match(uint32_t start, uint32_t node, uint32_t at, const entry_t **found, unsigned &count);
-  uint32_t Probe(uint32_t start, uint32_t &at);
+  // The node of the character `text` (`size` bytes) when a word of the
+  // lexicon is that character alone, otherwise kNone.
+  uint32_t WordNode(const unsigned char *text, unsigned size) const noexcept {
+    const uint32_t node = c_.cjk_words.Child(trie_t::kRoot, text, size);
+    return node != trie_t::kNone && c_.cjk_words.Entry(node) != nullptr ? node : trie_t::kNone;
+  }
+
+  // Within the chunks of one token, the reads' state is kept as where its
+  // character lies, and taken from the text only when something reads it.
+  void Defer(uint32_t at, bool zero_bytes) noexcept {
+    deferred_ = true;
+    deferred_at_ = at;
+    deferred_zero_ = zero_bytes;
+  }
+  // A read that found the end: the count is 0, the rest stays.
+  void ZeroBytes() noexcept {
+    if (deferred_) {
+      deferred_zero_ = true;
+    } else {
+      bytes_ = 0;
+    }
+  }
+  void Settle() noexcept {
+    if (!deferred_) return;
+    Take(CharAt(deferred_at_));
+    if (deferred_zero_) bytes_ = 0;
+    deferred_ = false;
+  }
+  // Whether the character at `at` is one of the run of Chinese characters
+  // found last.
+  bool InRun(uint32_t at) const noexcept {
+    return at >= run_start_ && at < run_end_ && (at - run_start_) % 3 == 0;
+  }
+  uint32_t FirstNode(uint32_t start);
+  uint32_t RunEnd(uint32_t start) noexcept;
+  uint32_t KeepProbe(uint32_t start, uint32_t node) noexcept;
+  unsigned NextComplexCjk(uint32_t first_node);
+  unsigned NextSimpleCjk(uint32_t first_node);
+  unsigned KeptCjk(uint32_t start, unsigned length) const noexcept;
+  // friso's get_next_match: the entries of the character at `start` (node,
+  // just read; `at` is past it) and of each longer run of Chinese
+  // characters from there, up to max_len in all, for the word at `level` (0
+  // to 2) of a chunk.  Its result and the reading state it leaves depend on
+  // the position alone (but for a first read that finds the end, which
+  // keeps the state before it), so the recent ones are kept: the complex
+  // rules match the same positions over and over.  The result stays valid
+  // until the next match at the same level.
+  match_t Match(uint32_t start, uint32_t node, uint32_t at, unsigned level) {
+    if (start >= length_) return MatchPastEnd(node, level);
+    const uint32_t slot = start % kMemoSlots;
+    if (tags_[slot].match != start + 1) return MatchNew(start, node, at, slot);
+    const memo_t &memo = memo_[slot];
+    LeaveState(memo);
+    return {found_ + slot * s_.max_len, found_lengths_ + slot * s_.max_len, memo.count};
+  }
+  match_t MatchNew(uint32_t start, uint32_t node, uint32_t at, uint32_t slot);
+  match_t MatchPastEnd(uint32_t node, unsigned level);
+  // friso's look at the character at `start` before a second or third
+  // match: it reads the character (past the end nothing is read and the
+  // state stays) and goes on when the character, as the state then holds
+  // it, is a Chinese character of the lexicon.  Its node, or kNone; `at` is
+  // past it.  Within the text the answer and the state depend on the
+  // position alone, so they are kept with the position's match.
+  uint32_t Probe(uint32_t start, uint32_t &at) {
+    const uint32_t slot = start % kMemoSlots;
+    if (start >= length_ || tags_[slot].probe != start + 1) return ProbeNew(start, at);
+    Defer(start, false);
+    at = start + CharBytes(text_[start]);
+    return memo_[slot].probe_node;
+  }
+  uint32_t ProbeNew(uint32_t start, uint32_t &at);
   void NextLatin(latin_t &out, unsigned char *sb);
   void SecondarySplit(const word_t &word, uint32_t start);
 
   void CjkToken();
   void LatinToken();
 
-  // One remembered result of Match, for the character at tag - 1.
-  // Its validity is kept apart, in tags_, so that a new segmenter clears a
-  // small array rather than touching every slot.
+  // What is remembered of the character at tag - 1: Probe's answer and the
+  // state it leaves, and the state that its match leaves (its words are in
+  // found_).  Validity is kept apart, in tags_, so that a new segmenter
+  // clears a small array rather than touching every slot.
   struct memo_t {
     enum : uint8_t { kNoRead, kEndRead, kRead };
     uint32_t probe_node;
-    uint32_t probe_unicode;
-    uint8_t probe_bytes, probe_size;
-    uint8_t count, reads, bytes, buf_size;
-    uint32_t unicode;
-    const unsigned char *buf;
-    const entry_t *found[kMaxLen];
+    uint32_t state_at;  // where the character of the state a match leaves lies
+    uint8_t count, reads;
+    bool zero_bytes;  // its last read found the end
   };
+  void LeaveState(const memo_t &memo) noexcept {
+    if (memo.reads == memo_t::kEndRead) {
+      ZeroBytes();
+    } else if (memo.reads == memo_t::kRead) {
+      Defer(memo.state_at, memo.zero_bytes);
+    }
+  }
   struct memo_tags_t {
-    uint32_t match = 0;  // the match of the character at match - 1 is kept
-    uint32_t probe = 0;  // Probe's answer for the character at probe - 1
+    uint32_t match;  // the match of the character at match - 1 is kept
+    uint32_t probe;  // Probe's answer for the character at probe - 1
   };
+  // More than the bytes of the longest chunk (3 words of kMaxLen characters
+  // of 3 bytes) before its third word: the three matches of a chunk never
+  // share a slot.
   static constexpr unsigned kMemoSlots = 256;
+  static_assert(2 * kMaxLen * 3 < kMemoSlots, "a chunk's matches share a slot");
 
   const compiled_t &c_;
   const settings_t &s_;
@@ -279,117 +383,172 @@ class segmenter_t {
   unsigned buf_size_ = 0;
   unsigned char conv_[8] = {};
   bool secondary_ = false;
-  memo_tags_t tags_[kMemoSlots];
-  memo_t memo_[kMemoSlots];  // read only where tags_ says so
+  bool deferred_ = false;  // the state is the character at deferred_at_
+  bool deferred_zero_ = false;
+  uint32_t deferred_at_ = 0;
+  // The run of Chinese characters found last: [run_start_, run_end_).
+  uint32_t run_start_ = 0, run_end_ = 0;
+  memo_tags_t tags_[kMemoSlots];  // cleared for the positions of the text
+  memo_t memo_[kMemoSlots];       // read only where tags_ says so
+  // A slot's words, max_len of them from slot * max_len.
+  const entry_t *found_[kMemoSlots * kMaxLen];
+  uint8_t found_lengths_[kMemoSlots * kMaxLen];
+  // The words of a match past the end, which is not kept, by its place in
+  // the chunk.
+  const entry_t *scratch_[3][kMaxLen];
+  uint8_t scratch_lengths_[3][kMaxLen];
 };
 
-// friso's get_next_match: the entries of the character at `start` (node,
-// just read; `at` is past it) and of each longer run of Chinese characters
-// from there, up to max_len in all.  Its result and the reading state it
-// leaves depend on the position alone (but for a first read that finds the
-// end, which keeps the state before it), so the recent ones are kept: the
-// complex rules match the same positions again and again.
-void segmenter_t::Match(uint32_t start, uint32_t node, uint32_t at, const entry_t **found,
-                        unsigned &count) {
-  // Past the end, the character is the one read last before, not the
-  // position's: such a match is not kept.
-  memo_t scratch;
-  memo_tags_t scratch_tags;
-  memo_t &memo = start < length_ ? memo_[start % kMemoSlots] : scratch;
-  memo_tags_t &tags = start < length_ ? tags_[start % kMemoSlots] : scratch_tags;
-  if (start < length_ && tags.match == start + 1) {
-    count = memo.count;
-    for (unsigned i = 0; i < count; ++i) found[i] = memo.found[i];
-    if (memo.reads == memo_t::kEndRead) {
-      bytes_ = 0;
-    } else if (memo.reads == memo_t::kRead) {
-      bytes_ = memo.bytes;
-      unicode_ = memo.unicode;
-      buf_ = memo.buf;
-      buf_size_ = memo.buf_size;
-    }
-    return;
-  }
-  count = 0;
-  found[count++] = c_.cjk_words.Entry(node);
-  uint8_t reads = memo_t::kNoRead;
-  for (unsigned t = 1; t < s_.max_len; ++t) {
-    if (ReadCounted(at) == 0) {
-      if (t == 1) reads = memo_t::kEndRead;
-      break;
-    }
-    reads = memo_t::kRead;
-    if (IsBlank(unicode_) || !IsCjk(unicode_)) break;
-    if (node == trie_t::kNone) continue;
-    node = c_.cjk_words.Child(node, buf_, buf_size_);
-    if (node == trie_t::kNone) continue;
-    if (const entry_t *entry = c_.cjk_words.Entry(node)) found[count++] = entry;
-  }
-  tags.match = start < length_ ? start + 1 : 0;
-  memo.count = static_cast<uint8_t>(count);
-  for (unsigned i = 0; i < count; ++i) memo.found[i] = found[i];
-  memo.reads = reads;
-  memo.bytes = static_cast<uint8_t>(bytes_);
-  memo.unicode = unicode_;
-  memo.buf = buf_;
-  memo.buf_size = static_cast<uint8_t>(buf_size_);
+// Match past the end, where the character is the one read last before, not
+// the position's: such a match is not kept.  Its first read finds the end.
+segmenter_t::match_t segmenter_t::MatchPastEnd(uint32_t node, unsigned level) {
+  const entry_t *entry = c_.cjk_words.Entry(node);
+  scratch_[level][0] = entry;
+  scratch_lengths_[level][0] = entry->length;
+  if (s_.max_len > 1) ZeroBytes();
+  return {scratch_[level], scratch_lengths_[level], 1};
 }
 
-// friso's look at the character at `start` before a second or third
-// match: it reads the character (past the end nothing is read and the state
-// stays) and goes on when the character, as the state then holds it, is a
-// Chinese character of the lexicon.  Its node, or kNone; `at` is past it.
-// Within the text the answer and the state depend on the position alone,
-// so they are kept with the position's match.
-uint32_t segmenter_t::Probe(uint32_t start, uint32_t &at) {
-  at = start;
-  auto lexicon_node = [this]() {
-    if (bytes_ == 0 || !IsCjk(unicode_)) return trie_t::kNone;
-    const uint32_t node = c_.cjk_words.Child(trie_t::kRoot, buf_, buf_size_);
-    return node != trie_t::kNone && c_.cjk_words.Entry(node) != nullptr ? node : trie_t::kNone;
+// Match of the character at `start`, within the text, kept in `slot`.
+segmenter_t::match_t segmenter_t::MatchNew(uint32_t start, uint32_t node, uint32_t at,
+                                           uint32_t slot) {
+  memo_t &memo = memo_[slot];
+  memo.zero_bytes = false;
+  const entry_t **entries = found_ + slot * s_.max_len;
+  uint8_t *lengths = found_lengths_ + slot * s_.max_len;
+  const entry_t *entry = c_.cjk_words.Entry(node);
+  entries[0] = entry;
+  unsigned count = 1;
+  uint8_t reads = memo_t::kNoRead;
+  const unsigned reads_max = s_.max_len - 1;
+  // The reads go on over the Chinese characters after `start`, up to
+  // max_len in all, and end with the first other character or the end;
+  // only the walk of the trie stops where no key goes on.  So the walk
+  // needs no reads, and the state they leave is that of the last one.
+  const uint32_t run_end = RunEnd(start);
+  const unsigned in_run = (run_end - start) / 3 - 1;  // Chinese characters are 3 bytes
+  auto matched = [&](uint32_t end) {
+    return static_cast<uint8_t>((end < length_ ? end : length_) - start);
   };
-  if (start >= length_) return lexicon_node();
-  memo_t &memo = memo_[start % kMemoSlots];
-  memo_tags_t &tags = tags_[start % kMemoSlots];
-  if (tags.probe == start + 1) {
-    bytes_ = memo.probe_bytes;
-    unicode_ = memo.probe_unicode;
-    buf_ = text_ + start;
-    buf_size_ = memo.probe_size;
-    at = start + bytes_;
-    return memo.probe_node;
+  lengths[0] = matched(at);
+  const unsigned walk = in_run < reads_max ? in_run : reads_max;
+  for (unsigned t = 1; t <= walk; ++t) {
+    const uint32_t p = start + 3 * t;
+    const uint32_t left = length_ - p;
+    node = c_.cjk_words.Child(node, text_ + p, left < 3 ? left : 3);
+    if (node == trie_t::kNone) break;
+    if ((entry = c_.cjk_words.Entry(node)) != nullptr) {
+      entries[count] = entry;
+      lengths[count++] = matched(p + 3);
+    }
   }
-  Read(at);
-  const uint32_t node = lexicon_node();
-  tags.probe = start + 1;
-  memo.probe_bytes = static_cast<uint8_t>(bytes_);
-  memo.probe_unicode = unicode_;
-  memo.probe_size = static_cast<uint8_t>(buf_size_);
-  memo.probe_node = node;
+  if (reads_max > 0) {
+    reads = memo_t::kRead;
+    if (in_run >= reads_max) {
+      memo.state_at = start + 3 * reads_max;
+    } else if (run_end < length_) {
+      memo.state_at = run_end;  // the character that ends the run
+    } else if (in_run > 0) {
+      // The read after the run's last character finds the end.
+      memo.state_at = run_end - 3;
+      memo.zero_bytes = true;
+    } else {
+      reads = memo_t::kEndRead;
+    }
+  }
+  tags_[slot].match = start + 1;
+  memo.count = static_cast<uint8_t>(count);
+  memo.reads = reads;
+  LeaveState(memo);
+  return {entries, lengths, count};
+}
+
+// Where the run of Chinese characters that holds the one at `start` ends:
+// the first character after it that is none, or past the end.  Runs are
+// found once each: every match within one shares it.
+uint32_t segmenter_t::RunEnd(uint32_t start) noexcept {
+  if (InRun(start)) return run_end_;
+  uint32_t at = start;
+  while (at < length_) {
+    const char_t c = CharAt(at);
+    if (!IsCjk(c.unicode)) break;
+    at += c.bytes;
+  }
+  run_start_ = start;
+  run_end_ = at;
+  return at;
+}
+
+// Keeps `node` as the answer of Probe for the character at `start`, just
+// read, and returns it.
+uint32_t segmenter_t::KeepProbe(uint32_t start, uint32_t node) noexcept {
+  const uint32_t slot = start % kMemoSlots;
+  tags_[slot].probe = start + 1;
+  memo_[slot].probe_node = node;
   return node;
 }
 
-// The mmseg rules of a chunk, computed as friso computes them, in float.
-struct chunk_score_t {
-  uint32_t length = 0;
+// Probe of a position not yet probed, or past the end.
+uint32_t segmenter_t::ProbeNew(uint32_t start, uint32_t &at) {
+  at = start;
+  if (start >= length_) {
+    Settle();
+    return bytes_ != 0 && IsCjk(unicode_) ? WordNode(buf_, buf_size_) : trie_t::kNone;
+  }
+  Defer(start, false);
+  const uint32_t left = length_ - start;
+  if (InRun(start)) {
+    at = start + 3;
+    return KeepProbe(start, WordNode(text_ + start, left < 3 ? left : 3));
+  }
+  const char_t c = CharAt(start);
+  at = start + c.bytes;
+  return KeepProbe(start, IsCjk(c.unicode) ? WordNode(c.text, c.size) : trie_t::kNone);
+}
+
+// The node of the Chinese character at `start`, just read, when it is a
+// word of the lexicon, otherwise kNone: Probe's answer, which the chunks
+// before it usually found already.
+uint32_t segmenter_t::FirstNode(uint32_t start) {
+  if (s_.simple_mode) return WordNode(buf_, buf_size_);  // simple mode never probes
+  const uint32_t slot = start % kMemoSlots;
+  if (tags_[slot].probe == start + 1) return memo_[slot].probe_node;
+  return KeepProbe(start, WordNode(buf_, buf_size_));
+}
+
+// A chunk of one to three words and the mmseg rules of it, computed as
+// friso computes them, in float, each when first asked.
+struct chunk_t {
+  const entry_t *entries[3];
+  uint8_t lengths[3];
   unsigned count = 0;
+  uint32_t length = 0;
   bool have_avl = false, have_var = false, have_mdf = false;
   float avl = 0, var = 0, mdf = 0;
-  const entry_t *const *words = nullptr;
 
-  float Avl() {
+  void Take(const entry_t *const *words, const uint8_t *sizes, unsigned words_count,
+            uint32_t total) noexcept {
+    for (unsigned i = 0; i < 3; ++i) {
+      entries[i] = words[i];
+      lengths[i] = sizes[i];
+    }
+    count = words_count;
+    length = total;
+    have_avl = have_var = have_mdf = false;
+  }
+  float Avl() noexcept {
     if (!have_avl) {
       avl = static_cast<float>(length) / static_cast<float>(count);
       have_avl = true;
     }
     return avl;
   }
-  float Var() {
+  float Var() noexcept {
     if (!have_var) {
       const float mean = Avl();
       float sum = 0;
       for (unsigned i = 0; i < count; ++i) {
-        const float d = static_cast<float>(words[i]->length) - mean;
+        const float d = static_cast<float>(lengths[i]) - mean;
         sum += d * d;
       }
       var = sum / static_cast<float>(count);
@@ -397,11 +556,11 @@ struct chunk_score_t {
     }
     return var;
   }
-  float Mdf() {
+  float Mdf() noexcept {
     if (!have_mdf) {
       float sum = 0;
       for (unsigned i = 0; i < count; ++i) {
-        if (words[i]->length == 3 || words[i]->length == 2) sum += words[i]->log_frequency;
+        if (lengths[i] == 3 || lengths[i] == 2) sum += entries[i]->log_frequency;
       }
       mdf = sum;
       have_mdf = true;
@@ -410,106 +569,105 @@ struct chunk_score_t {
   }
 };
 
-// Whether `a` wins over `b`, the earlier chunk, by the four rules in turn:
-// friso keeps the chunks that are best by each rule, then the first.
-bool Beats(chunk_score_t &a, chunk_score_t &b) {
-  if (a.length != b.length) return a.length > b.length;
-  if (a.Avl() != b.Avl()) return a.Avl() > b.Avl();
+// Whether `a` wins over `b`, the earlier chunk of the same length, by the
+// other three rules in turn: friso keeps the chunks that are best by each
+// rule, then the first.
+bool Beats(chunk_t &a, chunk_t &b) noexcept {
+  // Of the same length, the chunk of fewer words has the greater average
+  // (length / 1, 2 or 3 in float never round to the same value).
+  if (a.count != b.count) return a.count < b.count;
   if (a.Var() != b.Var()) return a.Var() < b.Var();
   const float am = a.Mdf(), bm = b.Mdf();
   return am > bm;
 }
 
-// friso's next_complex_cjk, for the Chinese character just read (in the
-// lexicon).  NULL when the word is a stopword to drop.
-const entry_t *segmenter_t::NextComplexCjk() {
-  const unsigned first_bytes = bytes_;
-  const uint32_t first_node = c_.cjk_words.Child(trie_t::kRoot, buf_, buf_size_);
-  const entry_t *first[kMaxLen];
-  unsigned first_count;
-  Match(idx_ - first_bytes, first_node, idx_, first, first_count);
+// The word of `length` bytes at `start`, or 0 when it is a stopword to drop.
+unsigned segmenter_t::KeptCjk(uint32_t start, unsigned length) const noexcept {
+  return s_.clr_stw && IsStopword(text_ + start, length) ? 0 : length;
+}
 
-  const entry_t *chosen = first[0];
-  if (first_count > 1) {
-    idx_ -= first_bytes;
-    const entry_t *best_words[3] = {};
-    chunk_score_t best;
+// friso's next_complex_cjk, for the Chinese character just read, whose
+// node `first_node` holds a word: the length of the word (idx_ is past it),
+// 0 when it is a stopword to drop.
+unsigned segmenter_t::NextComplexCjk(uint32_t first_node) {
+  const uint32_t start = idx_ - bytes_;
+  const match_t first = Match(start, first_node, idx_, 0);
+
+  unsigned chosen = first.lengths[0];
+  if (first.count > 1) {
+    chunk_t chunks[2];
+    chunk_t *best = &chunks[0], *next = &chunks[1];
     bool have_best = false;
-    const entry_t *words[3];
-    auto consider = [&](unsigned count) {
-      chunk_score_t score;
-      score.count = count;
-      score.words = words;
-      for (unsigned i = 0; i < count; ++i) score.length += words[i]->length;
-      if (have_best) {
-        best.words = best_words;
-        if (!Beats(score, best)) return;
-      }
-      for (unsigned i = 0; i < count; ++i) best_words[i] = words[i];
-      best = score;
-      best.words = best_words;
+    const entry_t *words[3] = {};
+    uint8_t lengths[3] = {};
+    // Rule 1 first, on the lengths alone: a shorter chunk never wins, a
+    // longer one always does.
+    auto consider = [&](unsigned count, uint32_t length) {
+      if (have_best && length < best->length) return;
+      next->Take(words, lengths, count, length);
+      if (have_best && length == best->length && !Beats(*next, *best)) return;
+      std::swap(best, next);
       have_best = true;
     };
 
-    for (unsigned x = 0; x < first_count; ++x) {
-      words[0] = first[x];
-      const uint32_t start2 = idx_ + words[0]->length;
-      uint32_t at;
-      const uint32_t node2 = Probe(start2, at);
-      if (node2 != trie_t::kNone) {
-        const entry_t *second[kMaxLen];
-        unsigned second_count;
-        Match(start2, node2, at, second, second_count);
-        for (unsigned y = 0; y < second_count; ++y) {
-          words[1] = second[y];
-          const uint32_t start3 = idx_ + words[0]->length + words[1]->length;
-          uint32_t at3;
-          const uint32_t node3 = Probe(start3, at3);
-          if (node3 != trie_t::kNone) {
-            const entry_t *third[kMaxLen];
-            unsigned third_count;
-            Match(start3, node3, at3, third, third_count);
-            for (unsigned z = 0; z < third_count; ++z) {
-              words[2] = third[z];
-              consider(3);
-            }
-          } else {
-            consider(2);
-          }
+    for (unsigned x = 0; x < first.count; ++x) {
+      words[0] = first.entries[x];
+      lengths[0] = first.lengths[x];
+      const uint32_t start2 = start + first.lengths[x];
+      uint32_t at2;
+      const uint32_t node2 = Probe(start2, at2);
+      if (node2 == trie_t::kNone) {
+        consider(1, first.lengths[x]);
+        continue;
+      }
+      const match_t second = Match(start2, node2, at2, 1);
+      for (unsigned y = 0; y < second.count; ++y) {
+        words[1] = second.entries[y];
+        lengths[1] = second.lengths[y];
+        const uint32_t start3 = start2 + second.lengths[y];
+        uint32_t at3;
+        const uint32_t node3 = Probe(start3, at3);
+        if (node3 == trie_t::kNone) {
+          consider(2, start3 - start);
+          continue;
         }
-      } else {
-        consider(1);
+        // A match's words grow longer one after the other, so of the
+        // chunks that end with one of them only the last can win rule 1.
+        const match_t third = Match(start3, node3, at3, 2);
+        words[2] = third.entries[third.count - 1];
+        lengths[2] = third.lengths[third.count - 1];
+        consider(3, start3 - start + lengths[2]);
       }
     }
-    chosen = best_words[0];
-    idx_ += chosen->length;
+    chosen = best->lengths[0];
+    idx_ = start + chosen;
   }
-
-  if (s_.clr_stw && IsStopword(c_.cjk_words.Key(*chosen), chosen->size)) {
-    return nullptr;
-  }
-  return chosen;
+  Settle();
+  return KeptCjk(start, chosen);
 }
 
 // friso's next_simple_cjk: the longest lexicon word from the character just
-// read.
-const entry_t *segmenter_t::NextSimpleCjk() {
-  uint32_t node = c_.cjk_words.Child(trie_t::kRoot, buf_, buf_size_);
-  const entry_t *chosen = c_.cjk_words.Entry(node);
-  const uint8_t first_length = chosen->length;
+// read, whose node `first_node` holds a word, as NextComplexCjk returns it.
+unsigned segmenter_t::NextSimpleCjk(uint32_t first_node) {
+  const uint32_t start = idx_ - bytes_;
+  uint32_t node = first_node;
+  // The first character alone, which stays past its lead's count of bytes
+  // even when the end cuts it; a longer word ends within the text.
+  uint32_t end = idx_;
+  unsigned length = (idx_ < length_ ? idx_ : length_) - start;
   uint32_t at = idx_;
   for (unsigned t = 1; t < s_.max_len && ReadCounted(at) != 0; ++t) {
     if (IsBlank(unicode_) || !IsCjk(unicode_)) break;
     if (node == trie_t::kNone) continue;
     node = c_.cjk_words.Child(node, buf_, buf_size_);
     if (node == trie_t::kNone) continue;
-    if (const entry_t *entry = c_.cjk_words.Entry(node)) chosen = entry;
+    if (c_.cjk_words.Entry(node) != nullptr) {
+      end = at < length_ ? at : length_;
+      length = end - start;
+    }
   }
-  idx_ += static_cast<uint32_t>(chosen->length) - first_length;
-  if (s_.clr_stw && IsStopword(c_.cjk_words.Key(*chosen), chosen->size)) {
-    return nullptr;
-  }
-  return chosen;
+  idx_ = end;
+  return KeptCjk(start, length);
 }
 
 // friso's next_basic_latin, for the character in the shared state (its
@@ -653,7 +811,7 @@ void segmenter_t::SecondarySplit(const word_t &word, uint32_t start) {
     uint32_t p = start;
     text_from = text_to = start;
     while (at < to && p < length_) {
-      const unsigned n = std::min<unsigned>(LeadBytes(text_[p]), length_ - p);
+      const unsigned n = std::min<unsigned>(CharBytes(text_[p]), length_ - p);
       uint32_t u = CharValue(n, text_[p], n > 1 ? text_[p + 1] : 0, n > 2 ? text_[p + 2] : 0);
       const bool full_width = IsFullWidthAlnum(u);
       if (full_width) u -= 65248;
@@ -692,14 +850,15 @@ void segmenter_t::SecondarySplit(const word_t &word, uint32_t start) {
 
 // A Chinese character starts the token.
 void segmenter_t::CjkToken() {
-  if (c_.cjk_words.FindEntry(buf_, buf_size_) == nullptr) {
+  const uint32_t start = idx_ - bytes_;
+  const uint32_t node = FirstNode(start);
+  if (node == trie_t::kNone) {
     EmitRead(buf_, buf_size_);
     return;
   }
-  const uint32_t start = idx_ - bytes_;
-  const entry_t *lex = s_.simple_mode ? NextSimpleCjk() : NextComplexCjk();
-  if (lex == nullptr) return;
-  word_t word{text_ + start, lex->length, lex->length};
+  const unsigned length = s_.simple_mode ? NextSimpleCjk(node) : NextComplexCjk(node);
+  if (length == 0) return;
+  word_t word{text_ + start, length, static_cast<uint8_t>(length)};
   uint32_t word_end = idx_;
   const uint32_t latin_start = idx_;
 
@@ -721,7 +880,7 @@ void segmenter_t::CjkToken() {
       const unsigned char *p = latin.word.text;
       const size_t size = latin.word.size;
       for (size_t at = 0; at < size && n != trie_t::kNone;) {
-        size_t run = LeadBytes(p[at]);
+        size_t run = CharBytes(p[at]);
         if (run > size - at) run = size - at;
         n = c_.cem_words.Child(n, p + at, run);
         at += run;
