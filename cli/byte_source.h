@@ -41,12 +41,6 @@ class byte_source_t {
 // regular file; nothing for a pipe, a terminal, or what cannot be opened.
 std::optional<uint64_t> RegularFileSize(const std::string &name);
 
-// A hint that the `size` bytes at `buffer` are about to be filled with a
-// whole file: the system may back them with large pages (on Linux, 2 MB
-// each, so that reading 32 MB takes 16 page faults instead of 8,192).
-// Does nothing where there are none.
-void HintLargeBuffer(char *buffer, size_t size);
-
 }  // namespace cwseg
 
 #endif  // CWSEG_BYTE_SOURCE_H

@@ -55,6 +55,4 @@ std::optional<uint64_t> RegularFileSize(const std::string &name) {
   return static_cast<uint64_t>(status.st_size);
 }
 
-void HintLargeBuffer(char * /*buffer*/, size_t /*size*/) {}
-
 }  // namespace cwseg

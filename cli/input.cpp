@@ -232,7 +232,6 @@ void DropFinalLineEnd(Text &text) {
 bool ReadAll(const std::string &name, byte_source_t &in, std::string &bytes) {
   if (const std::optional<uint64_t> size = RegularFileSize(name)) {
     bytes.reserve(static_cast<size_t>(*size) + kReadSize);
-    HintLargeBuffer(bytes.data(), bytes.capacity());
   }
   for (;;) {
     const size_t old_size = bytes.size();
