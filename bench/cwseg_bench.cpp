@@ -23,7 +23,7 @@
 //                         encodings, paired line by line as below: its
 //                         counter vs_raw is its time over the raw call's;
 //   mt/...                the bare loop and the two UTF-8 calls of each
-//                         engine on 1, 2, 4, ... threads, each thread doing
+//                         engine on 1, 2, 4, 6, 8, ... threads, each thread doing
 //                         whole passes.
 // Bytes count the lines' UTF-8 bytes, items the words that come back.
 //
@@ -48,6 +48,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -310,6 +312,67 @@ void RunPasses(benchmark::State &state, work_t work) {
   state.SetItemsProcessed(words);
 }
 
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Wall seconds of one pass over all lines.
+double OnePass(work_t work, int64_t &words) {
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < g_corpus->lines.size(); ++i) words += work(i);
+  return Since(start);
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Thread scaling in pairs: each iteration times a pass on this thread alone,
+// then a pass on each of state.range(0) threads started together.  Its
+// scaling is the lone pass's time over the threads' mean time, and its rate
+// that of all threads together; counters give the medians over the
+// iterations.  A pair takes some tens of milliseconds, within
+// which a shared machine's load hardly moves, where the best run on one
+// thread and the best on N, taken minutes apart, meet different loads (and
+// the best of one thread's runs is a luckier pick than the best of N
+// threads', whose rate is their mean).
+void RunScaling(benchmark::State &state, work_t work) {
+  const int threads = static_cast<int>(state.range(0));
+  std::vector<double> scalings, rates;
+  int64_t words = 0;
+  for (auto _ : state) {
+    const double alone = OnePass(work, words);
+    std::vector<double> own(threads);
+    std::vector<int64_t> counted(threads);
+    std::atomic<int> started{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+      pool.emplace_back([&, t] {
+        started.fetch_add(1);
+        while (started.load() < threads) std::this_thread::yield();
+        own[t] = OnePass(work, counted[t]);
+      });
+    }
+    for (std::thread &thread : pool) thread.join();
+    double mean = 0;
+    for (int t = 0; t < threads; ++t) {
+      mean += own[t] / threads;
+      words += counted[t];
+    }
+    scalings.push_back(alone / mean);
+    rates.push_back(static_cast<double>(threads * g_corpus->bytes) / mean);
+    state.SetIterationTime(alone + *std::max_element(own.begin(), own.end()));
+  }
+  state.SetBytesProcessed(state.iterations() * (1 + threads) * g_corpus->bytes);
+  state.SetItemsProcessed(words);
+  state.counters["threads"] = threads;
+  state.counters["scaling"] = Median(scalings);
+  state.counters["rate_at_n"] = Median(rates);
+}
+
 double ThreadSeconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -462,7 +525,7 @@ std::string SpanBenchName(const span_bench_t &bench) {
   return std::string("spans/") + (bench.engine == kFriso ? "friso/" : "fast/") + bench.name;
 }
 
-// Run on 1, 2, 4, ... threads up to the machine's.
+// Run on 1, 2, 4, 6, 8, ... threads up to the machine's.
 const bench_t kThreadBenches[] = {
     {"mt/bare_friso", kFriso, kNoGoal, kNoGoal, BareFriso},
     {"mt/friso/kavri_cwseg_seg_utf8_raw", kFriso, kNoGoal, kNoGoal, kUtf8Raw<kFriso>},
@@ -471,6 +534,16 @@ const bench_t kThreadBenches[] = {
     {"mt/fast/kavri_cwseg_seg_utf8_raw", kFast, kNoGoal, kNoGoal, kUtf8Raw<kFast>},
     {"mt/fast/kavri_cwseg_seg_utf8", kFast, kNoGoal, kNoGoal, kUtf8Frequencies<kFast>},
 };
+
+// 2, 4, then every second count to 8, then doubling, and the machine's own
+// count last.
+std::vector<int> ThreadCounts() {
+  const int most = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<int> counts;
+  for (int n = 2; n < most; n = n < 4 ? 2 * n : n < 8 ? n + 2 : 2 * n) counts.push_back(n);
+  counts.push_back(std::max(most, 2));
+  return counts;
+}
 
 bool Runs(const bench_t &bench) { return bench.engine == kFriso || g_algorithms[kFast] != nullptr; }
 
@@ -496,13 +569,13 @@ void RegisterAll() {
           ->Unit(benchmark::kMillisecond);
     }
   }
-  const int most = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const std::vector<int> counts = ThreadCounts();
   for (const bench_t &bench : kThreadBenches) {
     if (!Runs(bench)) continue;
-    benchmark::RegisterBenchmark(bench.name, RunPasses, bench.work)
-        ->ThreadRange(1, most)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
+    benchmark::internal::Benchmark *registered =
+        benchmark::RegisterBenchmark(bench.name, RunScaling, bench.work);
+    for (int n : counts) registered->Arg(n);
+    registered->ArgName("threads")->UseManualTime()->Unit(benchmark::kMillisecond);
   }
 }
 
@@ -521,6 +594,12 @@ class collecting_reporter_t : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const Run &run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      if (const auto n = run.counters.find("threads"); n != run.counters.end()) {
+        result_t &result = results_[{run.run_name.function_name, int64_t(n->second.value)}];
+        result.ratios.push_back(run.counters.at("scaling").value);
+        result.rates.push_back(run.counters.at("rate_at_n").value);
+        continue;
+      }
       result_t &result = results_[{run.run_name.function_name, run.threads}];
       if (const auto rate = run.counters.find("bytes_per_second"); rate != run.counters.end()) {
         result.best_rate = std::max(result.best_rate, static_cast<double>(rate->second.value));
@@ -539,14 +618,16 @@ class collecting_reporter_t : public benchmark::ConsoleReporter {
     const auto found = results_.find({name, threads});
     return found == results_.end() ? 0.0 : found->second.best_rate;
   }
-  // Median vs_bare, or 0 when there is none.
-  double PairedRatio(const std::string &name) const {
-    const auto found = results_.find({name, 1});
-    if (found == results_.end() || found->second.ratios.empty()) return 0.0;
-    std::vector<double> ratios = found->second.ratios;
-    std::sort(ratios.begin(), ratios.end());
-    const size_t n = ratios.size();
-    return n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+  // Median vs_bare, or for a thread count the median scaling, or 0 when
+  // there is none.
+  double PairedRatio(const std::string &name, int64_t threads = 1) const {
+    const auto found = results_.find({name, threads});
+    return found == results_.end() ? 0.0 : Median(found->second.ratios);
+  }
+  // The median rate of all threads together.
+  double RateAt(const std::string &name, int64_t threads) const {
+    const auto found = results_.find({name, threads});
+    return found == results_.end() ? 0.0 : Median(found->second.rates);
   }
   std::vector<int64_t> Threads(const std::string &name) const {
     std::vector<int64_t> counts;
@@ -560,6 +641,7 @@ class collecting_reporter_t : public benchmark::ConsoleReporter {
   struct result_t {
     double best_rate = 0;
     std::vector<double> ratios;
+    std::vector<double> rates;  // thread scaling: of all threads together
   };
   std::map<std::pair<std::string, int64_t>, result_t> results_;
 };
@@ -618,16 +700,17 @@ void PrintRatios(const collecting_reporter_t &results) {
   }
 
   std::printf(
-      "\nThread scaling (wall time, best run): throughput at N / (N x throughput at 1);"
-      " last columns: time per byte over the bare loop at N, and its inverse\n");
+      "\nThread scaling, paired (median over repetitions of each one's median): a pass on one"
+      " thread, then one on each of N threads at once; scaling: the lone pass's time over"
+      " the N threads' mean; MB/s: all N together; last columns: time per byte over the bare"
+      " loop at N, and its inverse\n");
   std::printf("%-44s %7s %10s %10s %12s %9s\n", "benchmark", "threads", "MB/s", "scaling",
               "vs bare at N", "speed-up");
   for (const bench_t &bench : kThreadBenches) {
-    const double one = results.Rate(bench.name, 1);
     for (int64_t n : results.Threads(bench.name)) {
-      const double rate = results.Rate(bench.name, n);
-      const double scaling = one == 0 ? 0 : rate / (static_cast<double>(n) * one);
-      const double bare_n = results.Rate("mt/bare_friso", n);
+      const double rate = results.RateAt(bench.name, n);
+      const double scaling = results.PairedRatio(bench.name, n);
+      const double bare_n = results.RateAt("mt/bare_friso", n);
       char versus[16] = "-";
       char speedup[16] = "-";
       if (bare_n != 0 && rate != 0) {

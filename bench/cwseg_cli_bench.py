@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """cwseg on many threads: throughput at 1, 2, 4, ... threads up to the core
-count, and the peak memory of a run over a large input.
+count, and the peak memory of a run over a large input; or, with --ratios,
+the whole process on all cores against one thread.
 
     python3 bench/cwseg_cli_bench.py [--cwseg build/cli/cwseg] [--corpus FILE]
         [--mb 64] [--rss-mb 1024] [--repeat 2] [--threads 1,2,4,8,15]
+    python3 bench/cwseg_cli_bench.py --ratios [--runs 7] [--mb 32] [--config DIR]
 
 The input is the corpus (../shared/corpus/news-msr.utf8 beside the checkout,
 or --corpus) repeated to --mb megabytes, written to a temporary file.  Two
@@ -22,11 +24,21 @@ Peak memory: cwseg -j <cores> --lines --raw -F tsv reads --rss-mb megabytes
 of the corpus from a pipe (nothing is written to disk), and its peak
 resident set size is reported; the goal is under 64 MB for 1024 MB.
 
+--ratios: cwseg -j 1 and cwseg -j <cores>, whole processes with their
+start-up, over the corpus repeated to --mb megabytes (32 unless given),
+`--format words` and `-F tsv` (the file's frequency table, the file cut
+into parts), each pair run one right after the other --runs times after a
+warm-up; the ratio of a pair is the one-thread run's time over the other's,
+and the median ratio counts (goal: 8 or more).  The configuration is the
+fast engine's with its compiled lexicon (build/share/kavri-cwseg-variants/
+fast-default/, or --config), as an installed one has.
+
 Numbers from a shared machine vary by 10% or more from run to run; run it
 when the machine is quiet.
 """
 import argparse
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -66,16 +78,54 @@ def thread_counts(cores):
     return counts + [cores]
 
 
+def ratios(args, corpus, cores):
+    """The -j 1 / -j <cores> table over the corpus repeated to args.mb MB."""
+    config = args.config or os.path.join(ROOT, "build", "share", "kavri-cwseg-variants",
+                                         "fast-default")
+    if not os.path.isfile(os.path.join(config, "friso.ini")):
+        sys.exit("cwseg_cli_bench: no configuration in %s; build first or give --config" % config)
+    formats = {"--format words": ["--format", "words"], "-F tsv": ["-F", "tsv"]}
+    with tempfile.TemporaryDirectory() as tmp:
+        big = os.path.join(tmp, "big.txt")
+        copies = max(1, -(-args.mb * MB // len(corpus)))
+        with open(big, "wb") as f:
+            f.write(corpus * copies)
+        size = copies * len(corpus)
+        print("cwseg %s -c %s, %d cores, input %.1f MB (%d copies of %s), load %s"
+              % (args.cwseg, config, cores, size / MB, copies, os.path.basename(args.corpus),
+                 " ".join("%.1f" % x for x in os.getloadavg())))
+        print("%-16s %12s %12s %8s %15s" % ("format", "-j 1 s", "-j %d s" % cores, "ratio",
+                                              "ratio range"))
+        for name, options in formats.items():
+            def timed(jobs):
+                return run([args.cwseg, "-c", config, "-j", str(jobs)] + options + [big])[0]
+            timed(1), timed(cores)  # warm-up: the file and the lexicon in the page cache
+            pairs = [(timed(1), timed(cores)) for _ in range(args.runs)]
+            each = [one / many for one, many in pairs]
+            ratio = statistics.median(each)
+            print("%-16s %12.3f %12.3f %8.2f %7.2f to %5.2f  goal >= 8 %s" % (
+                name, statistics.median(p[0] for p in pairs),
+                statistics.median(p[1] for p in pairs), ratio, min(each), max(each),
+                "met" if ratio >= 8 else "MISSED"))
+        print("load after: %s" % " ".join("%.1f" % x for x in os.getloadavg()))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--cwseg", default=os.path.join(ROOT, "build", "cli", "cwseg"))
     parser.add_argument("--corpus",
                         default=os.path.join(ROOT, "..", "shared", "corpus", "news-msr.utf8"))
-    parser.add_argument("--mb", type=int, default=64, help="size of the timed input")
+    parser.add_argument("--mb", type=int, help="size of the timed input (64; 32 with --ratios)")
     parser.add_argument("--rss-mb", type=int, default=1024, help="size of the piped input")
     parser.add_argument("--repeat", type=int, default=2)
     parser.add_argument("--threads", help="comma-separated thread counts")
+    parser.add_argument("--ratios", action="store_true",
+                        help="only -j 1 against -j <cores>, --format words and -F tsv")
+    parser.add_argument("--runs", type=int, default=7, help="pairs of runs with --ratios")
+    parser.add_argument("--config", help="configuration directory with --ratios")
     args = parser.parse_args()
+    if args.mb is None:
+        args.mb = 32 if args.ratios else 64
     if not os.path.isfile(args.corpus):
         sys.exit("cwseg_cli_bench: %s is missing; give a UTF-8 file with --corpus "
                  "(the tests' build/tests/text/zh-hans.utf8 will do)" % args.corpus)
@@ -86,6 +136,9 @@ def main():
         corpus = f.read()
     if not corpus.endswith(b"\n"):
         corpus += b"\n"
+    if args.ratios:
+        ratios(args, corpus, cores)
+        return
 
     with tempfile.TemporaryDirectory() as tmp:
         big = os.path.join(tmp, "big.txt")

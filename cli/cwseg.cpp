@@ -179,6 +179,7 @@ int Run(const settings_t &settings) {
   reading.from = settings.from;
   reading.lines = settings.lines;
   reading.cut_into_parts = settings.jobs > 1;
+  reading.threads = settings.jobs;
   reading.offsets = settings.offsets;
 
   writer.Begin();
@@ -197,7 +198,9 @@ int Run(const settings_t &settings) {
   }
   if (settings.total) {
     frequency_sum_t sum;
-    for (worker_state_t &worker : workers) sum.Merge(std::move(worker.total));
+    std::vector<frequency_sum_t *> sums;
+    for (worker_state_t &worker : workers) sums.push_back(&worker.total);
+    sum.MergeAll(sums, settings.jobs);
     writer.Total(sum);
   }
   writer.End();

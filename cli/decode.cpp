@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "kavri_cscvt.h"
 #include "legacy_decoder.h"
@@ -307,6 +309,35 @@ size_t FirstIllFormedUtf8(const char *bytes, size_t size) {
   return size;
 }
 
+bool IsWellFormedUtf8(const char *bytes, size_t size, unsigned threads) {
+  // Stretches shorter than this are not worth a thread.
+  constexpr size_t kLeastStretch = size_t{1} << 20;
+  const size_t stretches = std::max<size_t>(1, std::min<size_t>(threads, size / kLeastStretch));
+  // Each stretch starts at a byte that is no continuation byte, so that
+  // well-formed text is well-formed in every stretch; ill-formed text is
+  // ill-formed in at least one, wherever they start.
+  std::vector<size_t> starts{0};
+  for (size_t k = 1; k < stretches; ++k) {
+    size_t at = std::max(starts.back(), size / stretches * k);
+    for (int n = 0; n < 3 && at < size && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80;
+         ++n) {
+      ++at;
+    }
+    starts.push_back(at);
+  }
+  starts.push_back(size);
+  std::vector<char> good(stretches, 0);
+  auto check = [&](size_t k) {
+    const size_t length = starts[k + 1] - starts[k];
+    good[k] = FirstIllFormedUtf8(bytes + starts[k], length) == length;
+  };
+  std::vector<std::thread> helpers;
+  for (size_t k = 1; k < stretches; ++k) helpers.emplace_back(check, k);
+  check(0);
+  for (std::thread &helper : helpers) helper.join();
+  return std::all_of(good.begin(), good.end(), [](char ok) { return ok != 0; });
+}
+
 void decoder_t::context_deleter_t::operator()(void *ctx) const { kavri_cscvt_destroy(&ctx); }
 
 decoder_t::decoder_t(bool replace) : replace_(replace) {
@@ -493,11 +524,12 @@ uint64_t LineAt(const char *bytes, size_t offset, text_encoding encoding) {
 }
 
 size_t FirstNul(const piece_text_t &text) {
-  return std::visit(
-      [](const auto &t) {
-        return static_cast<size_t>(std::find(t.begin(), t.end(), 0) - t.begin());
-      },
-      text);
+  if (const auto *bytes = std::get_if<std::string>(&text)) {
+    const void *nul = std::memchr(bytes->data(), 0, bytes->size());
+    return nul == nullptr ? bytes->size() : static_cast<const char *>(nul) - bytes->data();
+  }
+  const utf16_t &units = std::get<utf16_t>(text);
+  return static_cast<size_t>(std::find(units.begin(), units.end(), 0) - units.begin());
 }
 
 const char *EncodingName(text_encoding encoding) {

@@ -81,6 +81,11 @@ std::string CannotDecode(input_encoding from);
 // sequence (overlong, surrogate, beyond U+10FFFF, cut off), or `size`.
 size_t FirstIllFormedUtf8(const char *bytes, size_t size);
 
+// Whether all of `size` bytes are well-formed UTF-8: FirstIllFormedUtf8
+// == size, a large text checked in stretches on up to `threads` threads at
+// once (a whole file is checked before its parts can go to the workers).
+bool IsWellFormedUtf8(const char *bytes, size_t size, unsigned threads);
+
 // A piece's bytes made text, with where it went wrong when it did.
 struct decoded_t {
   piece_text_t text;

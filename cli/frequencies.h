@@ -2,12 +2,23 @@
 // was cut for several threads, and --total over every piece.  The sum does
 // not depend on the order in which results are added, so it is the same on
 // any number of threads.
+//
+// The words are spread over partitions by a hash of their bytes, each with
+// a lock of its own: the workers that segment the parts of one file add to
+// its sum themselves, holding one partition's lock at a time, so that no
+// thread has to add everything up after them, and sums of the same shape
+// merge partition by partition on several threads at once.
 #ifndef CWSEG_FREQUENCIES_H
 #define CWSEG_FREQUENCIES_H
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include "segmenter.h"
 
@@ -15,30 +26,68 @@ namespace cwseg {
 
 class frequency_sum_t {
  public:
+  frequency_sum_t() = default;
+  frequency_sum_t(const frequency_sum_t &) = delete;
+  frequency_sum_t &operator=(const frequency_sum_t &) = delete;
+
   // Adds a frequency result; `order` places it in the input (earlier
   // results have smaller values), and `pieces` is the number of pieces it
   // counts for (0 for a further part of a piece).  A word keeps the
   // part-of-speech byte of the earliest result that has it, as the library
-  // keeps that of a word's first occurrence in one piece.
+  // keeps that of a word's first occurrence in one piece.  Safe on several
+  // threads at once.
   void Add(const segmented_t &result, uint64_t order, uint64_t pieces);
 
-  // Adds everything that `other` summed.
-  void Merge(frequency_sum_t &&other);
+  // Adds everything that each of `others` summed, and empties them; on up
+  // to `threads` threads, each merging partitions of its own.  Nothing else
+  // may use this sum or the others meanwhile.
+  void MergeAll(const std::vector<frequency_sum_t *> &others, unsigned threads);
 
   // The sum, shaped like one piece's result: every word once, in ascending
-  // byte order, with the largest frequency and the sum of all.
+  // byte order, with the largest frequency and the sum of all.  Once every
+  // Add has returned.
   segmented_t Result() const;
 
-  uint64_t Pieces() const { return pieces_; }
+  uint64_t Pieces() const { return pieces_.load(std::memory_order_relaxed); }
 
  private:
   struct entry_t {
+    uint64_t hash = 0;
+    size_t at = 0;  // the word: bytes [at, at + size) of its table's `bytes`
+    uint32_t size = 0;
+    uint32_t pos = 0;
     uint64_t freq = 0;
     uint64_t order = 0;  // of the piece whose `pos` this is
-    uint32_t pos = 0;
   };
-  std::unordered_map<std::string, entry_t> entries_;
-  uint64_t pieces_ = 0;
+  // Open addressing over the entries, the words' bytes in one block: a
+  // look-up allocates nothing and compares a word only when its hash agrees.
+  struct table_t {
+    std::string bytes;
+    std::vector<entry_t> entries;
+    std::vector<uint32_t> slots;  // an entry's index + 1, or 0; a power of two
+
+    std::string_view Text(const entry_t &entry) const {
+      return {bytes.data() + entry.at, entry.size};
+    }
+    // Adds `freq` to the word's entry, made if it is new; the earlier
+    // `order` keeps its `pos`.
+    void Add(std::string_view word, uint64_t hash, uint64_t freq, uint64_t order, uint32_t pos);
+    void Grow();
+  };
+  struct partition_t {
+    std::mutex lock;
+    table_t table;
+  };
+  // Enough for the workers of a machine to seldom meet at one lock.
+  static constexpr size_t kPartitions = 64;
+
+  static uint64_t Hash(std::string_view word);
+  // The top 6 bits: the tables place the entries by the low ones.
+  static size_t PartitionOf(uint64_t hash) { return hash >> 58; }
+  static_assert(kPartitions == 64, "PartitionOf gives 6 bits");
+
+  std::array<partition_t, kPartitions> partitions_;
+  std::atomic<uint64_t> pieces_{0};
 };
 
 }  // namespace cwseg

@@ -271,7 +271,7 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
   auto text = std::make_shared<piece_text_t>();
   auto map = std::make_shared<byte_map_t>(byte_map_t::Bytes(start.mark_length));
   if (source->encoding == text_encoding::utf8 &&
-      FirstIllFormedUtf8(text_bytes, text_size) == text_size) {
+      IsWellFormedUtf8(text_bytes, text_size, options.threads)) {
     bytes.erase(0, start.mark_length);
     *text = std::move(bytes);  // well-formed: the bytes are the text
   } else {
@@ -312,6 +312,7 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
   const size_t target = std::holds_alternative<std::string>(*text) ? kPartBytes : kPartBytes / 2;
   const auto parts = options.cut_into_parts ? CutIntoParts(*text, target)
                                             : std::vector<std::pair<size_t, size_t>>{{0, length}};
+  const auto parts_sum = parts.size() > 1 ? std::make_shared<frequency_sum_t>() : nullptr;
   uint64_t counted = 0;
   for (size_t i = 0; i < parts.size(); ++i) {
     job_t job;
@@ -323,6 +324,7 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
     job.end = parts[i].second;
     job.part = i;
     job.parts = parts.size();
+    job.parts_sum = parts_sum;
     // The progress line moves with the parts, in proportion to their length.
     const uint64_t upto =
         i + 1 == parts.size()

@@ -26,6 +26,7 @@ struct read_options_t {
   bool lines = false;
   bool cut_into_parts = false;  // whole files: cut large ones for several threads
   bool offsets = false;         // whole files: map the text's units to the input's bytes
+  unsigned threads = 1;         // whole files: threads to check a large one on
 };
 
 // Reads the input `name` ("-": standard input) and hands its jobs to

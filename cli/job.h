@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decode.h"
+#include "frequencies.h"
 #include "segmenter.h"
 #include "text.h"
 
@@ -57,6 +58,9 @@ struct job_t {
   std::shared_ptr<const byte_map_t> whole_map;  // with --offsets: where its units came from
   size_t begin = 0, end = 0;
   size_t part = 0, parts = 1;
+  // Of a file cut into several parts: the sum of their frequencies, which
+  // the worker of each part adds to.
+  std::shared_ptr<frequency_sum_t> parts_sum;
 };
 
 struct outcome_t {
@@ -69,12 +73,14 @@ struct outcome_t {
   uint64_t segmented = 0;           // pieces that went through the library
   bool failed = false;              // a message was an error
 
-  // A part of a file cut into several: its result, for the writer to put
-  // together with the other parts.  `output` is then empty.
+  // A part of a file cut into several: its raw result, for the writer to
+  // put together with the other parts, or its frequencies, already in
+  // `parts_sum`.  `output` is then empty.
   bool is_part = false;
   size_t part = 0, parts = 1;
   bool part_ok = true;
   segmented_t part_result;
+  std::shared_ptr<frequency_sum_t> parts_sum;
 };
 
 }  // namespace cwseg

@@ -15,7 +15,7 @@ constexpr std::chrono::milliseconds kWriterTick{200};
 }  // namespace
 
 pipeline_t::pipeline_t(unsigned threads, work_t work, writer_t &writer)
-    : work_(std::move(work)), writer_(writer), in_flight_limit_(2 * uint64_t{threads}) {
+    : work_(std::move(work)), writer_(writer), in_flight_limit_(8 * uint64_t{threads}) {
   if (threads <= 1) return;
   for (unsigned worker = 0; worker < threads; ++worker) {
     threads_.emplace_back(&pipeline_t::RunWorker, this, worker);

@@ -140,8 +140,8 @@ void WorkLines(const job_t &job, const work_context_t &context, worker_state_t &
 }
 
 // A whole file, or one part of it.  A part's result goes back unrendered:
-// the writer puts the parts together.  The --total sum takes each part as
-// it comes, counting the file as one piece.
+// the writer puts the parts together, frequencies summed here already.  The --total sum takes each
+// part as it comes, counting the file as one piece.
 void WorkPart(const job_t &job, const work_context_t &context, worker_state_t &state,
               outcome_builder_t &out) {
   const piece_t piece{job.source->name, 0};
@@ -168,7 +168,12 @@ void WorkPart(const job_t &job, const work_context_t &context, worker_state_t &s
   outcome.parts = job.parts;
   outcome.part_ok = status == status_t::ok;
   if (outcome.part_ok && job.part == 0) outcome.segmented = 1;  // the file is one piece
-  outcome.part_result = std::move(result);
+  outcome.parts_sum = job.parts_sum;
+  if (raw) {
+    outcome.part_result = std::move(result);
+  } else if (outcome.part_ok) {
+    job.parts_sum->Add(result, job.part, job.part == 0 ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -69,22 +69,19 @@ void writer_t::TakePart(outcome_t &outcome) {
   if (outcome.part == 0) {
     parts_ok_ = true;
     raw_parts_ = segmented_t{};
-    frequency_parts_ = frequency_sum_t{};
   }
   parts_ok_ = parts_ok_ && outcome.part_ok;
   if (raw_) {
     raw_parts_.Append(outcome.part_result);
-  } else {
-    frequency_parts_.Add(outcome.part_result, outcome.part, outcome.part == 0 ? 1 : 0);
   }
   if (outcome.part + 1 < outcome.parts || !parts_ok_) return;
+  // Every part is written, so every worker has added its part to the sum.
   outcome_t whole;
   whole.source = outcome.source;
-  report_.Piece(piece_t{outcome.source->name, 0}, raw_ ? raw_parts_ : frequency_parts_.Result(),
+  report_.Piece(piece_t{outcome.source->name, 0}, raw_ ? raw_parts_ : outcome.parts_sum->Result(),
                 whole.output);
   whole.has_pieces = true;
   raw_parts_ = segmented_t{};
-  frequency_parts_ = frequency_sum_t{};
   PutPieces(whole);
 }
 

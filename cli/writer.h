@@ -61,10 +61,10 @@ class writer_t {
   unsigned ill_formed_said_ = 0;
   unsigned nul_said_ = 0;
 
-  // The parts of a cut file so far.
+  // The parts of a cut file so far (their frequencies sum in the parts'
+  // own frequency_sum_t).
   bool parts_ok_ = true;
   segmented_t raw_parts_;
-  frequency_sum_t frequency_parts_;
 };
 
 }  // namespace cwseg

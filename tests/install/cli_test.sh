@@ -205,6 +205,21 @@ EOF_JOBS
     same_output "-j 4 as -j 1: $(trim "$name")" "-j 1 $args" "-j 4 $args"
   done <<<"$jobs_cases"
 
+  # Over 2 MB, a whole file's UTF-8 is checked in stretches on several
+  # threads: an ill-formed byte in the last one refuses it as on one thread.
+  { cat big.txt big.txt big.txt big.txt big.txt; printf 'ab\xffcd\n'; } >big-bad.txt
+  local first_err first_status
+  run -j 1 big-bad.txt
+  first_err=$(cat err.txt) first_status=$status
+  run -j 4 big-bad.txt
+  if [ "$first_status" -ne 1 ] || [ "$status" -ne 1 ] || [ "$first_err" != "$(cat err.txt)" ]; then
+    fail "-j 4 as -j 1: ill-formed byte in the last stretch" \
+      "exit status $first_status and $status, messages: $first_err / $(cat err.txt)"
+  else
+    passed=$((passed + 1))
+    echo "ok - -j 4 as -j 1: ill-formed byte in the last stretch"
+  fi
+
   stream_case "words of a line before the pipe is closed, one thread" \
     $'今天\t0' $'讲座\t0' -j 1 --raw --lines -F tsv
   stream_case "words of a line before the pipe is closed, four threads" \
