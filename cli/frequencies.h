@@ -18,7 +18,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "segmenter.h"
@@ -53,20 +52,39 @@ class frequency_sum_t {
 
  private:
   struct entry_t {
+    uint64_t hash = 0;
+    size_t at = 0;  // the word: bytes [at, at + size) of its table's `bytes`
+    uint32_t size = 0;
+    uint32_t pos = 0;
     uint64_t freq = 0;
     uint64_t order = 0;  // of the piece whose `pos` this is
-    uint32_t pos = 0;
   };
-  using table_t = std::unordered_map<std::string, entry_t>;
+  // Open addressing over the entries, the words' bytes in one block: a
+  // look-up allocates nothing and compares a word only when its hash agrees.
+  struct table_t {
+    std::string bytes;
+    std::vector<entry_t> entries;
+    std::vector<uint32_t> slots;  // an entry's index + 1, or 0; a power of two
+
+    std::string_view Text(const entry_t &entry) const {
+      return {bytes.data() + entry.at, entry.size};
+    }
+    // Adds `freq` to the word's entry, made if it is new; the earlier
+    // `order` keeps its `pos`.
+    void Add(std::string_view word, uint64_t hash, uint64_t freq, uint64_t order, uint32_t pos);
+    void Grow();
+  };
   struct partition_t {
     std::mutex lock;
-    table_t entries;
+    table_t table;
   };
   // Enough for the workers of a machine to seldom meet at one lock.
   static constexpr size_t kPartitions = 64;
 
-  static size_t PartitionOf(std::string_view word);
-  static void AddEntry(table_t &entries, std::string text, const entry_t &theirs);
+  static uint64_t Hash(std::string_view word);
+  // The top 6 bits: the tables place the entries by the low ones.
+  static size_t PartitionOf(uint64_t hash) { return hash >> 58; }
+  static_assert(kPartitions == 64, "PartitionOf gives 6 bits");
 
   std::array<partition_t, kPartitions> partitions_;
   std::atomic<uint64_t> pieces_{0};

@@ -2,11 +2,11 @@
 // everything runs on the caller's thread, one job after the other, as
 // cwseg always did.  With more, N workers segment while one more thread
 // writes; at most 8N jobs are on their way at any time, so memory does not
-// grow with the input (a few megabytes on 15 threads), yet a job that takes
-// longer than the others seldom holds the workers up while the writer waits
-// for it (with 2N, 15 workers idled a seventh of the time); the output is
-// flushed whenever the writer has caught up, so that words come out as soon
-// as their lines are segmented.
+// grow with the input (some 12 MB more than with 2N on 15 threads), yet a
+// job that takes longer than the others seldom holds the workers up while
+// the writer waits for it (with 2N, 15 workers idled a fifth of the time);
+// the output is flushed whenever the writer has caught up, so that words
+// come out as soon as their lines are segmented.
 #ifndef CWSEG_PIPELINE_H
 #define CWSEG_PIPELINE_H
 

@@ -140,8 +140,9 @@ void WorkLines(const job_t &job, const work_context_t &context, worker_state_t &
 }
 
 // A whole file, or one part of it.  A part's result goes back unrendered:
-// the writer puts the parts together, frequencies summed here already.  The --total sum takes each
-// part as it comes, counting the file as one piece.
+// the writer puts the parts together, their frequencies summed here
+// already.  The --total sum takes each part as it comes, counting the file
+// as one piece.
 void WorkPart(const job_t &job, const work_context_t &context, worker_state_t &state,
               outcome_builder_t &out) {
   const piece_t piece{job.source->name, 0};

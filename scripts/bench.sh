@@ -2,7 +2,8 @@
 # Builds (installing what is missing) and runs the benchmark suite over one
 # UTF-8 file: friso alone beside both engines and every exported call, as
 # ratios, with thread scaling; then the normaliser and the converter; then
-# each engine's start-up and resident memory; what a reload costs; and the
+# each engine's start-up and resident memory; what a reload costs; cwseg on
+# all cores against one thread (bench/cwseg_cli_bench.py --ratios); and the
 # one-core table beside bare friso and, when Node and npm are there, the
 # jieba peers, over the file repeated to 32 MB (bench/peers.py).
 #   usage: scripts/bench.sh [FILE] [google-benchmark flags...]
@@ -29,6 +30,9 @@ echo "=== engine_startup"
 echo "=== reload_bench"
 "$build/bench/reload_bench" "$file"
 "$build/bench/engine_pins_bench"
+echo "=== cwseg -j 1 against -j <cores>"
+/usr/bin/python3 "$root/bench/cwseg_cli_bench.py" --ratios --cwseg "$build/cli/cwseg" \
+  --config "$build/share/kavri-cwseg-variants/fast-default" --corpus "$file"
 echo "=== peers (the jieba peers when Node is there)"
 /usr/bin/python3 "$root/bench/peers.py" --build "$build" --size 32 "$file" ||
   echo "bench.sh: peers failed; no peer figures"

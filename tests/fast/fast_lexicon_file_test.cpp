@@ -176,17 +176,19 @@ TEST_F(LexiconFileTest, IndicesOutsideTheArraysAreRefused) {
        "an array lies outside the file"},
       {"an unaligned array", trie + 24 + 8, 12, 8, "an array lies outside the file"},
   };
-  for (const row_t &row : rows) {
+  // Each row's edit of the good image, read in 8-byte aligned storage as a
+  // mapping would be.
+  auto check = [&](const row_t &row) {
     SCOPED_TRACE(row.name);
     std::vector<uint64_t> storage(good.size() / 8 + 1);
     unsigned char *bytes = reinterpret_cast<unsigned char *>(storage.data());
     std::memcpy(bytes, good.data(), good.size());
     std::memcpy(bytes + row.at, &row.value, row.bytes);
     kavri_fast::compiled_t compiled;
-    const char *reason =
-        kavri_fast::ReadLexiconImage(bytes, good.size(), fingerprint, false, compiled);
-    EXPECT_STREQ(reason, row.reason);
-  }
+    EXPECT_STREQ(kavri_fast::ReadLexiconImage(bytes, good.size(), fingerprint, false, compiled),
+                 row.reason);
+  };
+  for (const row_t &row : rows) check(row);
   // Fields inside the first trie's arrays: a node's id and where its
   // children start, and an entry's size (its length byte follows it).
   uint64_t nodes_at = 0, entries_at = 0;
@@ -232,16 +234,7 @@ TEST_F(LexiconFileTest, IndicesOutsideTheArraysAreRefused) {
       {"an entry longer than its node's depth", entries_at + 16 * deep + 8, deep_size + 3, 4,
        "an entry does not match its node"},
   };
-  for (const row_t &row : inner) {
-    SCOPED_TRACE(row.name);
-    std::vector<uint64_t> storage(good.size() / 8 + 1);
-    unsigned char *bytes = reinterpret_cast<unsigned char *>(storage.data());
-    std::memcpy(bytes, good.data(), good.size());
-    std::memcpy(bytes + row.at, &row.value, row.bytes);
-    kavri_fast::compiled_t compiled;
-    EXPECT_STREQ(kavri_fast::ReadLexiconImage(bytes, good.size(), fingerprint, false, compiled),
-                 row.reason);
-  }
+  for (const row_t &row : inner) check(row);
 }
 
 }  // namespace

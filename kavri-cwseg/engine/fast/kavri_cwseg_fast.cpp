@@ -25,12 +25,14 @@ constexpr kavri_cwseg_oom_lines_t kRawSegmentingLines{
     kUnitFast, "kavri_cwseg_algimpl_fast_t::RawSegmenting", 147, 0, 36};
 
 // Room for the words of a text, reserved at once: Chinese text has a word
-// every 5 to 6 bytes, so a text of n bytes seldom has more than n / 4 and
-// the sequence then never grows.  A long text's room is bounded, so that
-// what is reserved never exceeds what its words may need by much; past
-// the bound the sequence grows as it fills.
+// every 5 to 6 bytes, so a text of n bytes seldom has more than n / 4.  The
+// room is at most 63 records (1,008 bytes), as much as one of malloc's
+// small blocks holds: a larger block makes malloc first merge the blocks
+// freed since, the last call's words among them, which then slows the
+// allocation of every word that follows.  Past that the sequence grows as
+// it fills.
 constexpr size_t kBytesPerWordEstimate = 4;
-constexpr size_t kMostReserved = size_t{1} << 16;
+constexpr size_t kMostReserved = 63;
 
 size_t ReservedWords(size_t length) {
   const size_t estimate = length / kBytesPerWordEstimate + 4;
