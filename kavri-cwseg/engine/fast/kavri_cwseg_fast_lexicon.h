@@ -74,7 +74,7 @@ struct trie_arrays_t {
   uint32_t alphabet = 0;  // ids run from 1 to alphabet
 };
 
-// A trie of 4-byte cells over character ids.  The ids go by how many nodes
+// A trie of 8-byte cells over character ids.  The ids go by how many nodes
 // a character leads to, the most frequent first; the nodes are numbered
 // level by level, a node's children one run ordered by id, so the frequent
 // ones lie together at the front of each level and of each run.  The root's
