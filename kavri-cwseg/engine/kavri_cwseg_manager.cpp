@@ -61,15 +61,21 @@ bool AsksForFastEngine(const char *ini_dir) {
 }  // namespace
 
 kavri_cwseg_algimpl_mgr_t::kavri_cwseg_algimpl_mgr_t(const char *ini_dir) {
-  if (engine_ptr mapped = Mapped(ini_dir, kMgrFunction, kMgrLines)) {
-    engine_name.store(mapped->name, std::memory_order_release);
-    current.store(mapped.release(), std::memory_order_seq_cst);
-    return;
-  }
-  kavri_friso_init_t *shared = kavri_singleton_t<kavri_friso_init_t>::GetInstance(ini_dir);
-  if (shared == nullptr) ReportOutOfMemory(kUnitAlgimpl, kMgrFunction, 29);
+  using friso_singleton = kavri_singleton_t<kavri_friso_init_t>;
   // A friso singleton that did not load stays in place, held by nobody, so
-  // that no later manager loads again.
+  // that no later manager loads again: neither friso's tables nor a compiled
+  // lexicon, which would otherwise let a later init succeed.
+  const kavri_friso_init_t *before =
+      friso_singleton::Exists() ? friso_singleton::GetInstance(ini_dir) : nullptr;
+  if (before == nullptr || before->IsReady()) {
+    if (engine_ptr mapped = Mapped(ini_dir, kMgrFunction, kMgrLines)) {
+      engine_name.store(mapped->name, std::memory_order_release);
+      current.store(mapped.release(), std::memory_order_seq_cst);
+      return;
+    }
+  }
+  kavri_friso_init_t *shared = friso_singleton::GetInstance(ini_dir);
+  if (shared == nullptr) ReportOutOfMemory(kUnitAlgimpl, kMgrFunction, 29);
   if (shared->IsReady()) {
     friso_init = shared;
   } else {

@@ -351,7 +351,12 @@ TEST_F(InitLifecycle, LexiconLinesBeyondFrisoBuffersNeverReachFriso) {
 
 TEST_F(InitLifecycle, FailedLoadIsFinal) {
   const std::string bad = EmptyDir();
-  RunInChild([&bad] {
+  // A configuration whose compiled lexicon init would map, loading nothing
+  // of friso's: it cannot help either.
+  const temp_dir_t mapped;
+  CopyConfFile(mapped.dir() + "friso.ini");
+  ASSERT_EQ(kavri_cwseg_compile_lexicon(mapped.dir().c_str(), nullptr), 0);
+  RunInChild([&bad, &mapped] {
     ResetLoadCounter();
     kavri_cwseg_handle_t *handle = nullptr;
     EXPECT_EQ(kavri_cwseg_init(bad.c_str(), nullptr, &handle), -1);
@@ -365,6 +370,8 @@ TEST_F(InitLifecycle, FailedLoadIsFinal) {
     EXPECT_EQ(kavri_cwseg_init(ConfDir().c_str(), nullptr, &handle), -1);
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(kavri_cwseg_init(ConfDir().c_str(), nullptr, &handle), -1);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(kavri_cwseg_init(mapped.dir().c_str(), nullptr, &handle), -1);
     EXPECT_EQ(handle, nullptr);
     EXPECT_FALSE(manager_singleton::Exists());
     EXPECT_EQ(LoadCalls(), 1);
