@@ -74,7 +74,7 @@ struct trie_arrays_t {
   uint32_t alphabet = 0;  // ids run from 1 to alphabet
 };
 
-// A trie of 4-byte cells over character ids.  The ids go by how many nodes
+// A trie of 8-byte cells over character ids.  The ids go by how many nodes
 // a character leads to, the most frequent first; the nodes are numbered
 // level by level, a node's children one run ordered by id, so the frequent
 // ones lie together at the front of each level and of each run.  The root's
@@ -104,29 +104,14 @@ class trie_t {
 
   // The node reached from `node` by the character `bytes` (1 to 8 bytes, no
   // NUL), or kNone.
-  uint32_t Child(uint32_t node, const unsigned char *bytes, size_t size) const noexcept {
+  // Inlined always: its callers walk it once a character, and a call costs
+  // a sixth of a deep look-up.
+  [[gnu::always_inline]] uint32_t Child(uint32_t node, const unsigned char *bytes,
+                                        size_t size) const noexcept {
     const uint32_t id = CharId(bytes, size);
     if (id == 0) return kNone;
     if (node == kRoot) return a_.root[id];
-    const node_t *nodes = a_.nodes;
-    const uint32_t first = nodes[node].first;
-    const uint32_t end = nodes[node + 1].first;
-    // A run begins with its most frequent characters, so the search first
-    // doubles its step from the front until it passes `id`, then halves it.
-    uint32_t lo = first, step = 1;
-    while (lo + step < end && (nodes[lo + step].id & kIdMask) <= id) {
-      lo += step;
-      step *= 2;
-    }
-    uint32_t count = (lo + step < end ? lo + step : end) - lo;
-    if (count == 0) return kNone;
-    // Without branches on the ids, which a search cannot predict.
-    while (count > 1) {
-      const uint32_t half = count / 2;
-      lo = (nodes[lo + half].id & kIdMask) <= id ? lo + half : lo;
-      count -= half;
-    }
-    return (nodes[lo].id & kIdMask) == id ? lo : kNone;
+    return InRun(node, id);
   }
   // The node of a whole string, split into friso's characters, or kNone.
   uint32_t Find(const unsigned char *bytes, size_t size) const noexcept;
@@ -146,19 +131,43 @@ class trie_t {
   size_t MemoryBytes() const noexcept;
 
  private:
-  // A character as its id, 0 when no key holds it.
+  // A character as its id, 0 when no key holds it.  Chinese characters,
+  // three bytes, are the most looked up, so they go first, checked at once.
   uint32_t CharId(const unsigned char *bytes, size_t size) const noexcept {
     const unsigned b0 = bytes[0];
-    if (size == 1) return a_.ids1[b0];
-    const unsigned b1 = bytes[1];
-    if (size == 2 && (b0 & 0xE0) == 0xC0 && (b1 & 0xC0) == 0x80) {
-      return a_.ids2[((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu)];
-    }
-    if (size == 3 && a_.ids3 != nullptr && (b0 & 0xF0) == 0xE0 && (b1 & 0xC0) == 0x80 &&
-        (bytes[2] & 0xC0) == 0x80) {
-      return a_.ids3[((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (bytes[2] & 0x3Fu)];
+    if (size == 3) {
+      const unsigned b1 = bytes[1], b2 = bytes[2];
+      if (((b0 | b1 << 8 | b2 << 16) & 0xC0C0F0u) == 0x8080E0u && a_.ids3 != nullptr) {
+        // The marker bits are known, so subtracting them leaves the code point.
+        return a_.ids3[(b0 << 12) + (b1 << 6) + b2 - ((0xE0u << 12) + (0x80u << 6) + 0x80u)];
+      }
+    } else if (size == 1) {
+      return a_.ids1[b0];
+    } else if (size == 2) {
+      const unsigned b1 = bytes[1];
+      if ((b0 & 0xE0) == 0xC0 && (b1 & 0xC0) == 0x80) {
+        return a_.ids2[(b0 & 0x1Fu) << 6 | (b1 & 0x3Fu)];
+      }
     }
     return RareId(bytes, size);
+  }
+  // The child of `node` (not the root) whose character is `id`, or kNone.
+  // The search takes a fixed number of halvings for the run's length and
+  // no branch on the ids, which nothing could predict; its first steps read
+  // the same cells for every look-up in the run, which stay cached.
+  uint32_t InRun(uint32_t node, uint32_t id) const noexcept {
+    const uint32_t first = a_.nodes[node].first;
+    const uint32_t count = a_.nodes[node + 1].first - first;
+    if (count == 0) return kNone;
+    const node_t *cell = a_.nodes + first;
+    // The last cell not past `id` lies within the first `window` cells from
+    // `cell` once the first step has been taken, `window` a power of two.
+    const uint32_t window = uint32_t{1} << (31 - __builtin_clz(count));
+    cell = (cell[count - window].id & kIdMask) <= id ? cell + (count - window) : cell;
+    for (uint32_t step = window / 2; step != 0; step /= 2) {
+      cell = (cell[step].id & kIdMask) <= id ? cell + step : cell;
+    }
+    return (cell->id & kIdMask) == id ? static_cast<uint32_t>(cell - a_.nodes) : kNone;
   }
   uint32_t RareId(const unsigned char *bytes, size_t size) const noexcept;
 

@@ -401,6 +401,20 @@ class segmenter_t {
 
 // Match past the end, where the character is the one read last before, not
 // the position's: such a match is not kept.  Its first read finds the end.
+//
+// No text reaches it (the engine-difference tests never do); it is kept
+// because it is friso's, and because the argument rests on the order of the
+// chunks' reads, which a change there could break.  A look past the end
+// follows a word that ends the text, in a run that ends the text.  The read
+// before the look is either a look that found no word (its state a
+// character that is none, or unchanged when it was past the end too), or a
+// match, whose reads find the end unless max_len characters lie from its
+// start to the end.  A look past the end directly after a match comes after
+// a second match whose only word, its first character, ends the text, or
+// after a third match, or the ones of a shorter first or second word, all
+// of which start later than the word that ends the text: fewer than max_len
+// characters before the end.  So the state is none or no word, and the look
+// finds nothing.
 segmenter_t::match_t segmenter_t::MatchPastEnd(uint32_t node, unsigned level) {
   const entry_t *entry = c_.cjk_words.Entry(node);
   scratch_[level][0] = entry;
