@@ -13,20 +13,6 @@
 
 namespace pycwseg {
 
-raw_words_t::raw_words_t(raw_words_t &&other) noexcept
-    : items_(std::exchange(other.items_, nullptr)), count_(std::exchange(other.count_, 0)) {}
-
-raw_words_t &raw_words_t::operator=(raw_words_t &&other) noexcept {
-  if (this != &other) {
-    kavri_cwseg_recycle_utf8_raw(&items_, count_);
-    items_ = std::exchange(other.items_, nullptr);
-    count_ = std::exchange(other.count_, 0);
-  }
-  return *this;
-}
-
-raw_words_t::~raw_words_t() { kavri_cwseg_recycle_utf8_raw(&items_, count_); }
-
 std::string_view PieceOf(std::string_view text) {
   if (text.empty() || text.back() != '\n') return text;
   text.remove_suffix(1);
@@ -40,8 +26,8 @@ raw_words_t CutPiece(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &
   // The UTF-8 calls use no converter: with well-formed text and a live
   // handle, -1 only says that no word was kept, and leaves both variables
   // as they were: no word.
-  kavri_cwseg_seg_utf8_raw(handle, &options, piece.data(), piece.size(), &words.items_,
-                           &words.count_);
+  kavri_cwseg_seg_utf8_raw(handle, &options, piece.data(), piece.size(), words.Items(),
+                           words.Count());
   return words;
 }
 
@@ -54,26 +40,12 @@ std::vector<raw_words_t> Cut(kavri_cwseg_handle_t *handle, const kavri_cwseg_opt
   return pieces;
 }
 
-spans_t::spans_t(spans_t &&other) noexcept
-    : items_(std::exchange(other.items_, nullptr)), count_(std::exchange(other.count_, 0)) {}
-
-spans_t &spans_t::operator=(spans_t &&other) noexcept {
-  if (this != &other) {
-    kavri_cwseg_recycle_utf8_spans(&items_, count_);
-    items_ = std::exchange(other.items_, nullptr);
-    count_ = std::exchange(other.count_, 0);
-  }
-  return *this;
-}
-
-spans_t::~spans_t() { kavri_cwseg_recycle_utf8_spans(&items_, count_); }
-
 spans_t TokenizePiece(kavri_cwseg_handle_t *handle, const kavri_cwseg_options_t &options,
                       std::string_view piece) {
   spans_t spans;
   // As for CutPiece(): -1 only says that no word was kept, and leaves both alone.
-  kavri_cwseg_seg_utf8_spans(handle, &options, piece.data(), piece.size(), &spans.items_,
-                             &spans.count_);
+  kavri_cwseg_seg_utf8_spans(handle, &options, piece.data(), piece.size(), spans.Items(),
+                             spans.Count());
   return spans;
 }
 

@@ -20,49 +20,51 @@
 
 namespace pycwseg {
 
-// Every word of one piece in order, as the library returned them; released
-// with the library's own call when the owner goes.
-class raw_words_t {
- public:
-  raw_words_t() = default;
-  raw_words_t(raw_words_t &&other) noexcept;
-  raw_words_t &operator=(raw_words_t &&other) noexcept;
-  raw_words_t(const raw_words_t &) = delete;
-  raw_words_t &operator=(const raw_words_t &) = delete;
-  ~raw_words_t();
+// The release call of each kind of result the owners below hold.
+inline void Recycle(kavri_cwseg_rawword_t **items, uint64_t count) {
+  kavri_cwseg_recycle_utf8_raw(items, count);
+}
+inline void Recycle(kavri_cwseg_span_t **items, uint64_t count) {
+  kavri_cwseg_recycle_utf8_spans(items, count);
+}
 
-  const kavri_cwseg_rawword_t *begin() const { return items_; }
-  const kavri_cwseg_rawword_t *end() const { return items_ + count_; }
+// A result of one of the library's calls, as it returned its items; released
+// with the library's own call when the owner goes.  The call that makes it
+// stores into Items() and Count().
+template <class Item>
+class owned_items_t {
+ public:
+  owned_items_t() = default;
+  owned_items_t(owned_items_t &&other) noexcept
+      : items_(std::exchange(other.items_, nullptr)), count_(std::exchange(other.count_, 0)) {}
+  owned_items_t &operator=(owned_items_t &&other) noexcept {
+    if (this != &other) {
+      Recycle(&items_, count_);
+      items_ = std::exchange(other.items_, nullptr);
+      count_ = std::exchange(other.count_, 0);
+    }
+    return *this;
+  }
+  owned_items_t(const owned_items_t &) = delete;
+  owned_items_t &operator=(const owned_items_t &) = delete;
+  ~owned_items_t() { Recycle(&items_, count_); }
+
+  const Item *begin() const { return items_; }
+  const Item *end() const { return items_ + count_; }
   uint64_t size() const { return count_; }
 
+  Item **Items() { return &items_; }
+  uint64_t *Count() { return &count_; }
+
  private:
-  friend raw_words_t CutPiece(kavri_cwseg_handle_t *, const kavri_cwseg_options_t &,
-                              std::string_view);
-  kavri_cwseg_rawword_t *items_ = nullptr;
+  Item *items_ = nullptr;
   uint64_t count_ = 0;
 };
 
-// Every word of one text in order with its place, as the library's span
-// call returned them; released with the library's own call.
-class spans_t {
- public:
-  spans_t() = default;
-  spans_t(spans_t &&other) noexcept;
-  spans_t &operator=(spans_t &&other) noexcept;
-  spans_t(const spans_t &) = delete;
-  spans_t &operator=(const spans_t &) = delete;
-  ~spans_t();
-
-  const kavri_cwseg_span_t *begin() const { return items_; }
-  const kavri_cwseg_span_t *end() const { return items_ + count_; }
-  uint64_t size() const { return count_; }
-
- private:
-  friend spans_t TokenizePiece(kavri_cwseg_handle_t *, const kavri_cwseg_options_t &,
-                               std::string_view);
-  kavri_cwseg_span_t *items_ = nullptr;
-  uint64_t count_ = 0;
-};
+// Every word of one piece in order.
+using raw_words_t = owned_items_t<kavri_cwseg_rawword_t>;
+// Every word of one text in order with its place.
+using spans_t = owned_items_t<kavri_cwseg_span_t>;
 
 struct list_deleter_t {
   void operator()(kavri_cwseg_wordfreq_list_t *list) const { kavri_cwseg_recycle_utf8(&list); }
