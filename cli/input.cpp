@@ -341,7 +341,6 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
 // units.  Both see only well-formed text.
 struct utf8_cuts_t {
   const std::string &s;
-  size_t Size() const { return s.size(); }
   // The length of a sentence end at `i`, or 0.
   size_t SentenceEnd(size_t i) const {
     if (s.size() - i < 3) return 0;
@@ -367,7 +366,6 @@ struct utf8_cuts_t {
 
 struct utf16_cuts_t {
   const utf16_t &s;
-  size_t Size() const { return s.size(); }
   size_t SentenceEnd(size_t i) const {
     return s[i] == 0x3002 || s[i] == 0xFF01 || s[i] == 0xFF1F ? 1 : 0;
   }
@@ -379,11 +377,10 @@ struct utf16_cuts_t {
 };
 
 template <class Cuts>
-std::vector<std::pair<size_t, size_t>> Cut(const Cuts &text, size_t target) {
-  std::vector<std::pair<size_t, size_t>> parts;
-  const size_t size = text.Size();
-  size_t begin = 0;
-  size_t at = target;
+void Cut(const Cuts &text, size_t first, size_t size, size_t target,
+         std::vector<std::pair<size_t, size_t>> &parts) {
+  size_t begin = first;
+  size_t at = first + target;
   while (at < size) {
     const size_t end_length = text.SentenceEnd(at);
     if (end_length == 0) {
@@ -402,7 +399,6 @@ std::vector<std::pair<size_t, size_t>> Cut(const Cuts &text, size_t target) {
     }
   }
   parts.emplace_back(begin, size);
-  return parts;
 }
 
 }  // namespace
@@ -417,8 +413,18 @@ void ReadInput(const std::string &name, const read_options_t &options, const dec
 }
 
 std::vector<std::pair<size_t, size_t>> CutIntoParts(const piece_text_t &text, size_t target) {
-  if (const auto *bytes = std::get_if<std::string>(&text)) return Cut(utf8_cuts_t{*bytes}, target);
-  return Cut(utf16_cuts_t{std::get<utf16_t>(text)}, target);
+  std::vector<std::pair<size_t, size_t>> parts;
+  CutIntoParts(text, 0, Length(text), target, parts);
+  return parts;
+}
+
+void CutIntoParts(const piece_text_t &text, size_t first, size_t last, size_t target,
+                  std::vector<std::pair<size_t, size_t>> &parts) {
+  if (const auto *bytes = std::get_if<std::string>(&text)) {
+    Cut(utf8_cuts_t{*bytes}, first, last, target, parts);
+  } else {
+    Cut(utf16_cuts_t{std::get<utf16_t>(text)}, first, last, target, parts);
+  }
 }
 
 }  // namespace cwseg
