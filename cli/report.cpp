@@ -334,8 +334,15 @@ void AppendJoined(std::string &out, size_t count, bool first, const std::string 
   const size_t at = out.size();
   out.resize(at + total);
   char *to = &out[at];
+  const bool one_byte = delimiter.size() == 1;  // the usual blank: a store, not a copy
   for (size_t i = 0; i < count; ++i) {
-    if (i > 0 || !first) to = CopyBytes(to, delimiter.data(), delimiter.size());
+    if (i > 0 || !first) {
+      if (one_byte) {
+        *to++ = delimiter[0];
+      } else {
+        to = CopyBytes(to, delimiter.data(), delimiter.size());
+      }
+    }
     to = CopyBytes(to, bytes(i), size(i));
   }
 }

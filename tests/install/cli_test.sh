@@ -123,6 +123,8 @@ printf '\xc4\xe3\xff\xba\xc3' >bad-gb.txt
 printf 'hello world\n' | iconv -f UTF-8 -t UTF-16LE >asc16.txt # every other byte NUL
 printf '讲座\n今天\0上午\n' >nul.txt
 printf '今天\0上午' | iconv -f UTF-8 -t UTF-16LE >nul16.txt
+# 今天, NUL, then a run that starts with U+FFFE, 好; a second line 讲座.
+printf '\xff\xfe\xca\x4e\x29\x59\x00\x00\xfe\xff\x7d\x59\x0a\x00\xb2\x8b\xa7\x5e\x0a\x00' >fffe-run16.txt
 printf '   ' >blanks.txt
 for i in $(seq 12); do printf '好\xff\n'; done >many-bad.txt
 { printf '\xff\xfe'; printf '今\n' | iconv -f UTF-8 -t UTF-16LE; printf 'x'; } >odd16-lines.txt
@@ -184,6 +186,7 @@ threads_group() {
   { head -n 1000 "$texts/zh-hans.utf8"; cat "$texts/zh-hant.utf8"; } >big.txt
   iconv -f UTF-8 -t UTF-16 big.txt >big16.txt
   iconv -f UTF-8 -t GB18030 big.txt >big-gb.txt
+  { head -n 600 big.txt; printf '讲座\000持续\n'; tail -n +601 big.txt; } >big-nul.txt
 
   # -j 4 must print what -j 1 prints, byte for byte.
   local jobs_cases name args
@@ -197,6 +200,9 @@ words format                          | -F words big.txt
 total over lines                      | --total --lines big.txt
 total over parts, json                | --total -F json big.txt
 UTF-16 parts                          | --raw big16.txt
+frequencies of UTF-16 parts           | -F tsv big16.txt
+frequencies of parts with a NUL       | -F tsv big-nul.txt
+total over UTF-8 and UTF-16 parts     | --total -F tsv big.txt big16.txt big-nul.txt
 GB18030 lines                         | -F words --from gb18030 big-gb.txt
 several files, several kinds          | --raw sample.txt big.txt le.txt big16.txt
 EOF_JOBS
@@ -204,6 +210,12 @@ EOF_JOBS
   while IFS='|' read -r name args; do
     same_output "-j 4 as -j 1: $(trim "$name")" "-j 1 $args" "-j 4 $args"
   done <<<"$jobs_cases"
+
+  # One file's own table comes from the library's frequency call; a --total
+  # or a file cut into parts is counted from its raw words.
+  same_output "--total of one file as its own table" "-j 1 -F tsv big.txt" "-j 1 --total -F tsv big.txt"
+  same_output "--total of one UTF-16 file as its own table" "-j 1 -F tsv big16.txt" \
+    "-j 4 --total -F tsv big16.txt"
 
   # Over 2 MB, a whole file's UTF-8 is checked in stretches on several
   # threads: an ill-formed byte in the last one refuses it as on one thread.
@@ -424,6 +436,7 @@ NUL parts a line's pieces         | 0 | out=  | 讲座\n今天/上午\n | --line
 NUL parts the frequencies         | 0 | out=  | word\tfreq\tpos\n上午\t1\t0\n今天\t1\t0\n讲座\t1\t0\n | -F tsv nul.txt
 NUL in UTF-16                     | 0 | err   | cwseg: nul16.txt:1: NUL character | --from utf-16le nul16.txt
 NUL parts UTF-16 pieces           | 0 | out=  | 今天/上午\n | -F words -d / --from utf-16le nul16.txt
+a refused run takes its line back | 1 | out=  | \n讲座\n | -F words fffe-run16.txt
 offsets after a NUL count it      | 0 | out=  | word\tpos\tstart\tend\n讲座\t0\t0\t6\n今天\t0\t7\t13\n上午\t0\t14\t20\n | --raw --offsets -F tsv nul.txt
 UTF-8 mark with --from utf-16le   | 1 | err   | cwseg: utf8-bom.txt: the byte-order mark contradicts --from | --from utf-16le utf8-bom.txt
 UTF-8 mark with --from utf-16be   | 1 | err   | cwseg: utf8-bom.txt: the byte-order mark contradicts --from | --from utf-16be utf8-bom.txt
