@@ -112,6 +112,34 @@ bool IsPlainThreeBytes(const unsigned char *s) {
          (s[2] & 0xC0) == 0x80;
 }
 
+// Whether s[0, 24) is eight sequences as IsPlainThreeBytes takes them, tested
+// eight bytes at a time: continuation bytes 10xxxxxx, leads 1110xxxx whose
+// low four bits are neither 0 (E0) nor D (ED).  The masks are laid out as
+// bytes, and no test carries from one byte into the next, so the order of
+// the bytes in a word does not matter.
+bool AreEightPlainThreeBytes(const unsigned char *s) {
+  static constexpr unsigned char kLeads[24] = {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0,
+                                               1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0};
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  bool plain = true;
+  for (int k = 0; k < 3; ++k) {
+    uint64_t word, lead;
+    std::memcpy(&word, s + 8 * k, 8);
+    std::memcpy(&lead, kLeads + 8 * k, 8);
+    lead *= 0xFF;  // 0xFF in each lead byte: no byte overflows
+    const uint64_t cont = ~lead;
+    const uint64_t low = word & lead & (0x0F * kOnes);  // the leads' low four bits
+    // Bit 4 of (nibble + 15) is set unless the nibble is 0.
+    const uint64_t not_e0 = (low + (lead & (0x0F * kOnes))) & lead & (0x10 * kOnes);
+    const uint64_t not_ed =
+        ((low ^ (lead & (0x0D * kOnes))) + (lead & (0x0F * kOnes))) & lead & (0x10 * kOnes);
+    plain = plain && (word & cont & (0xC0 * kOnes)) == (cont & (0x80 * kOnes)) &&
+            (word & lead & (0xF0 * kOnes)) == (lead & (0xE0 * kOnes)) &&
+            not_e0 == (lead & (0x10 * kOnes)) && not_ed == (lead & (0x10 * kOnes));
+  }
+  return plain;
+}
+
 struct utf8_census_t {
   size_t multibyte = 0;  // well-formed sequences of two bytes or more
   size_t errors = 0;     // bytes that start none
@@ -300,6 +328,7 @@ size_t FirstIllFormedUtf8(const char *bytes, size_t size) {
       i += 8;
     }
     // Runs of the three-byte sequences that most of Chinese text is made of.
+    while (size - i >= 24 && AreEightPlainThreeBytes(s + i)) i += 24;
     while (size - i >= 3 && IsPlainThreeBytes(s + i)) i += 3;
     if (i == size) break;
     const size_t length = SequenceAt(s, i, size);

@@ -101,6 +101,12 @@ iconv -f UTF-8 -t UTF-16LE sample.txt >le-nobom.txt
 iconv -f UTF-8 -t UTF-16BE sample.txt >be-nobom.txt
 printf '今天\xff上午\n' >bad8.txt
 printf '今天上午\n讲座\xc3(\n' >bad8-lines.txt
+# Inside long runs of Chinese characters, which are checked eight at a time:
+# a surrogate (ED A0 80), an overlong form (E0 80 80), a cut sequence.
+run10=今天上午市图书馆举办
+printf '%s\xed\xa0\x80%s\n' "$run10" "$run10" >run-surrogate.txt
+printf '%s%s\xe0\x80\x80%s\n' "$run10" 一 "$run10" >run-overlong.txt
+printf '%s%s\xe4\xb8(%s\n' "$run10$run10" 一二 "$run10" >run-cut.txt
 printf '\xff\xfe\xca\x4e\x00\xd8\x29\x59' >bad16.txt # 今, a lone high surrogate, 天
 printf '\xff\xfe\x00\xd8\x20\x00\x00\xdc' >apart16.txt # lone D800, a blank, lone DC00
 printf '\xff\xfeA' >odd16.txt
@@ -331,6 +337,9 @@ lexicon line beyond friso's      | 1 | err   | cwseg: cannot load configuration 
 lex_dir without its final slash   | 1 | err   | cwseg: cannot load the lexicon of noslash/friso.ini: lex_dir 'dict' (noslash/dic/) holds no friso.lex.ini that lists a word; friso reads a relative lex_dir without its last character, so end it with '/' | --config noslash sample.txt
 configuration dir without slash   | 0 | out   |   3    0  讲座 | --config conf sample.txt
 ill-formed UTF-8 refused, where   | 1 | err   | cwseg: bad8.txt:1: ill-formed UTF-8 text at byte offset 6 (--replace-invalid | bad8.txt
+a surrogate in a run of Chinese   | 1 | err   | cwseg: run-surrogate.txt:1: ill-formed UTF-8 text at byte offset 30 | run-surrogate.txt
+an overlong form in a run         | 1 | err   | cwseg: run-overlong.txt:1: ill-formed UTF-8 text at byte offset 33 | run-overlong.txt
+a cut sequence in a run, by lines | 1 | err   | cwseg: run-cut.txt:1: ill-formed UTF-8 text at byte offset 66 | --lines run-cut.txt
 ill-formed UTF-8 names its line   | 1 | err   | cwseg: bad8-lines.txt:2: ill-formed UTF-8 text | --lines bad8-lines.txt
 ill-formed UTF-8, others printed  | 1 | out   | ==> bad8-lines.txt:1 <== | --lines bad8-lines.txt
 ill-formed UTF-8 replaced         | 0 | out   |   0  今天\n  0  \xef\xbf\xbd\n  0  上午 | --raw --replace-invalid bad8.txt
