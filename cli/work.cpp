@@ -231,7 +231,9 @@ void CountPart(const job_t &job, const work_context_t &context, worker_state_t &
 void WorkPart(const job_t &job, const work_context_t &context, worker_state_t &state,
               outcome_builder_t &out) {
   const bool raw = context.raw && !context.total;
-  if (!raw && (context.total || job.parts > 1)) {
+  // A file read whole, not cut, is one frequency call: on one thread that
+  // keeps one table hot and sorts it once, which counting cannot beat.
+  if (!raw && job.parts > 1) {
     CountPart(job, context, state, out);
     return;
   }
@@ -245,6 +247,7 @@ void WorkPart(const job_t &job, const work_context_t &context, worker_state_t &s
     if (status == status_t::ok) out.Segmented(piece, result, Order(job.sequence, 0), state);
     return;
   }
+  // A part's raw words, for the writer to put together.
   outcome_t &outcome = out.Outcome();
   outcome.is_part = true;
   outcome.part = job.part;

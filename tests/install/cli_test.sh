@@ -217,10 +217,11 @@ EOF_JOBS
     same_output "-j 4 as -j 1: $(trim "$name")" "-j 1 $args" "-j 4 $args"
   done <<<"$jobs_cases"
 
-  # One file's own table comes from the library's frequency call; a --total
-  # or a file cut into parts is counted from its raw words.
-  same_output "--total of one file as its own table" "-j 1 -F tsv big.txt" "-j 1 --total -F tsv big.txt"
-  same_output "--total of one UTF-16 file as its own table" "-j 1 -F tsv big16.txt" \
+  # On one thread a file's table comes from one frequency call; cut into
+  # parts, its words are counted from the raw calls, also for --total.
+  same_output "--total of a file in parts as its own table" "-j 1 -F tsv big.txt" \
+    "-j 4 --total -F tsv big.txt"
+  same_output "--total of a UTF-16 file in parts as its own table" "-j 1 -F tsv big16.txt" \
     "-j 4 --total -F tsv big16.txt"
 
   # Over 2 MB, a whole file's UTF-8 is checked in stretches on several
