@@ -552,13 +552,13 @@ uint64_t LineAt(const char *bytes, size_t offset, text_encoding encoding) {
   return line + static_cast<uint64_t>(std::count(bytes, bytes + offset, '\n'));
 }
 
-size_t FirstNul(const piece_text_t &text) {
-  if (const auto *bytes = std::get_if<std::string>(&text)) {
+size_t FirstNul(text_view_t text) {
+  if (const auto *bytes = std::get_if<std::string_view>(&text)) {
     const void *nul = std::memchr(bytes->data(), 0, bytes->size());
     return nul == nullptr ? bytes->size() : static_cast<const char *>(nul) - bytes->data();
   }
-  const utf16_t &units = std::get<utf16_t>(text);
-  return static_cast<size_t>(std::find(units.begin(), units.end(), 0) - units.begin());
+  const utf16_view_t units = std::get<utf16_view_t>(text);
+  return static_cast<size_t>(std::find(units.data, units.data + units.size, 0) - units.data);
 }
 
 const char *EncodingName(text_encoding encoding) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -41,6 +42,25 @@ inline text_view_t View(const piece_text_t &text, size_t begin, size_t end) {
 }
 
 inline text_view_t View(const piece_text_t &text) { return View(text, 0, Length(text)); }
+
+inline size_t Length(text_view_t text) {
+  if (const auto *bytes = std::get_if<std::string_view>(&text)) return bytes->size();
+  return std::get<utf16_view_t>(text).size;
+}
+
+// Units [begin, end) of a view.
+inline text_view_t View(text_view_t text, size_t begin, size_t end) {
+  if (const auto *bytes = std::get_if<std::string_view>(&text))
+    return bytes->substr(begin, end - begin);
+  return utf16_view_t{std::get<utf16_view_t>(text).data + begin, end - begin};
+}
+
+// A whole file's text as its jobs share it: its units, and what keeps them
+// (the decoded text, the bytes read, or the file's mapping).
+struct shared_text_t {
+  text_view_t view;
+  std::shared_ptr<const void> owner;
+};
 
 // Copies n bytes to `to` and returns the end of the copy.  Words are short,
 // so up to 16 bytes are copied in place, without a call.

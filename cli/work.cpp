@@ -201,13 +201,14 @@ void CountPart(const job_t &job, const work_context_t &context, worker_state_t &
   // the small ones that the words freed, on every call.
   std::vector<std::pair<size_t, size_t>> &stretches = state.stretches;
   stretches.clear();
-  const size_t target =
-      std::holds_alternative<std::string>(*job.whole) ? kCountStretchBytes : kCountStretchBytes / 2;
-  CutIntoParts(*job.whole, job.begin, job.end, target, stretches);
+  const size_t target = std::holds_alternative<std::string_view>(job.whole.view)
+                            ? kCountStretchBytes
+                            : kCountStretchBytes / 2;
+  CutIntoParts(job.whole.view, job.begin, job.end, target, stretches);
   status_t status = status_t::ok;
   for (size_t s = 0; s < stretches.size() && status == status_t::ok; ++s) {
-    status = context.segmenter.Segment(View(*job.whole, stretches[s].first, stretches[s].second),
-                                       counts);
+    status = context.segmenter.Segment(
+        View(job.whole.view, stretches[s].first, stretches[s].second), counts);
   }
   const bool ok = status == status_t::ok;
   if (!ok) out.Say(message_kind::error, Refusal(piece_t{job.source->name, 0}, status));
@@ -239,8 +240,8 @@ void WorkPart(const job_t &job, const work_context_t &context, worker_state_t &s
   }
   const piece_t piece{job.source->name, 0};
   segmented_t result;
-  const status_t status =
-      context.segmenter.Segment(View(*job.whole, job.begin, job.end), raw, result, context.offsets);
+  const status_t status = context.segmenter.Segment(View(job.whole.view, job.begin, job.end), raw,
+                                                    result, context.offsets);
   if (status == status_t::ok && job.whole_map) PlaceInInput(result, *job.whole_map, job.begin);
   if (status != status_t::ok) out.Say(message_kind::error, Refusal(piece, status));
   if (job.parts == 1) {
