@@ -246,7 +246,7 @@ void kavri_cwseg_freq_map_t::GrowSlots(size_t count) {
   // small block freed since (the words that the last call's host released).
   slot_t *grown = static_cast<slot_t *>(std::malloc(count * sizeof(slot_t)));
   if (grown == nullptr) throw std::bad_alloc();
-  std::fill(grown, grown + count, slot_t{0, 0, 0});
+  std::memset(static_cast<void *>(grown), 0, count * sizeof(slot_t));  // every slot empty
   slot_t *old = slots_;
   const size_t old_count = slot_count_;
   slots_ = grown;
