@@ -119,23 +119,6 @@ std::vector<std::string> well_formed_utf8() {
   return inputs;
 }
 
-TEST(DirectUtf8, WellFormedTextConvertsAsTheBackendConvertsIt) {
-  const std::vector<std::string> inputs = well_formed_utf8();
-  for (const std::string &text : inputs) ASSERT_TRUE(backend_units(text)) << hex(text);
-  EXPECT_EQ(disagreements(inputs, direct_units, backend_units), 0u);
-}
-
-TEST(DirectUtf8, RefusesWhatTheStrictBackendRefusesOnEveryShortSequence) {
-  EXPECT_EQ(disagreements(charconv_inputs::every_utf8_sequence(4), direct_units, backend_units),
-            0u);
-}
-
-TEST(DirectUtf8, RandomStringsConvertOrFailAsTheBackendDoes) {
-  EXPECT_EQ(
-      disagreements(charconv_inputs::random_utf8_strings(20000, 5), direct_units, backend_units),
-      0u);
-}
-
 // An ill-formed byte right after ASCII stretches of every length: the blocks
 // copied whole must not carry it past.
 TEST(DirectUtf8, AFaultAfterAnAsciiStretchIsRefused) {
@@ -173,21 +156,30 @@ std::vector<Units> well_formed_utf16() {
   return inputs;
 }
 
-TEST(DirectUtf16, WellFormedTextConvertsAsTheBackendConvertsIt) {
-  const std::vector<Units> inputs = well_formed_utf16();
-  for (const Units &units : inputs) ASSERT_TRUE(backend_bytes(units)) << hex(units);
-  EXPECT_EQ(disagreements(inputs, direct_bytes, backend_bytes), 0u);
+// The direct conversion against the backend: the same output on the
+// well-formed inputs, each of which the backend converts, and on every short
+// sequence of boundary items and on random strings the same output or the
+// same refusal.
+template <class Input, class Direct, class Backend>
+void expect_same_as_backend(const std::vector<Input> &well_formed,
+                            const std::vector<Input> &every_short, const std::vector<Input> &random,
+                            Direct direct, Backend backend) {
+  for (const Input &input : well_formed) ASSERT_TRUE(backend(input)) << hex(input);
+  EXPECT_EQ(disagreements(well_formed, direct, backend), 0u);
+  EXPECT_EQ(disagreements(every_short, direct, backend), 0u);
+  EXPECT_EQ(disagreements(random, direct, backend), 0u);
 }
 
-TEST(DirectUtf16, RefusesWhatTheStrictBackendRefusesOnEveryShortSequence) {
-  EXPECT_EQ(disagreements(charconv_inputs::every_utf16_sequence(4), direct_bytes, backend_bytes),
-            0u);
+TEST(DirectUtf8, ConvertsAndRefusesAsTheStrictBackend) {
+  expect_same_as_backend(well_formed_utf8(), charconv_inputs::every_utf8_sequence(4),
+                         charconv_inputs::random_utf8_strings(20000, 5), direct_units,
+                         backend_units);
 }
 
-TEST(DirectUtf16, RandomStringsConvertOrFailAsTheBackendDoes) {
-  EXPECT_EQ(
-      disagreements(charconv_inputs::random_utf16_strings(5000, 13), direct_bytes, backend_bytes),
-      0u);
+TEST(DirectUtf16, ConvertsAndRefusesAsTheStrictBackend) {
+  expect_same_as_backend(well_formed_utf16(), charconv_inputs::every_utf16_sequence(4),
+                         charconv_inputs::random_utf16_strings(5000, 13), direct_bytes,
+                         backend_bytes);
 }
 
 }  // namespace
