@@ -241,9 +241,10 @@ void kavri_cwseg_freq_map_t::GrowEntries(size_t capacity) {
 }
 
 void kavri_cwseg_freq_map_t::GrowSlots(size_t count) {
-  // malloc and a fill, not calloc: glibc's calloc bypasses its per-thread
-  // cache, and a block of this size from the heap itself first merges every
-  // small block freed since (the words that the last call's host released).
+  // malloc and memset, not calloc: glibc's calloc bypasses the per-thread
+  // cache where the last call's block of this size waits, and a block of
+  // this size from the heap itself first merges every small block freed
+  // since (the words that the last call's host released).
   slot_t *grown = static_cast<slot_t *>(std::malloc(count * sizeof(slot_t)));
   if (grown == nullptr) throw std::bad_alloc();
   std::memset(static_cast<void *>(grown), 0, count * sizeof(slot_t));  // every slot empty
