@@ -241,7 +241,8 @@ TEST(FastDifferentialTest, HostileTextGivesFrisosWords) {
 TEST(FastDifferentialTest, LongChineseRunsGiveFrisosWords) {
   fast_test::hostile_text_t generator(std::string(KAVRI_CONF_DIR) + "dict/", 25);
   ASSERT_TRUE(generator.Loaded());
-  for (unsigned chars : {1u, 2u, 3u, 64u, 65u, 66u, 67u, 130u, 255u, 256u, 257u, 258u, 700u, 3000u}) {
+  for (unsigned chars :
+       {1u, 2u, 3u, 64u, 65u, 66u, 67u, 130u, 255u, 256u, 257u, 258u, 700u, 3000u}) {
     const std::string run = generator.ChineseRun(chars);
     ASSERT_EQ(run.size(), 3 * size_t{chars});
     for (const char *end : {"", "a", "12", "\xE3\x80\x82", "\xE4\xB8", " \xE4\xB8\xAD"}) {

@@ -521,7 +521,10 @@ segmenter_t::match_t segmenter_t::MatchNew(uint32_t start, uint32_t node, uint32
 // Reads the run on to its character `k` and up to kRunBlock more, or to
 // its end: the first character that is none, or the end of the text.  Every
 // Chinese character takes 3 bytes (a shorter or longer lead gives a value
-// below U+0800 or 0); the last may be cut by the end.
+// below U+0800 or 0); the last may be cut by the end.  Each character read
+// takes the match of the one before it and of the one before that a step
+// further, so one pass of the loop holds three searches that do not wait on
+// one another.
 void segmenter_t::ReadRun(uint32_t k) noexcept {
   const trie_t &words = c_.cjk_words;
   const unsigned char *const text = text_;
