@@ -1,12 +1,15 @@
 // kavri-charconv: UTF-16 <-> UTF-8, the part that is the same on every
-// platform.  Converting one chunk is the backend's (kavri_cscvt_backend.h).
+// platform.  Converting one chunk of ill-formed text is the backend's
+// (kavri_cscvt_backend.h).
 //
 // One conversion road, written once as a template over a small direction
 // traits table (ToUtf8, FromUtf8).  Each road:
 //   1. checks the arguments and the worst-case output size for overflow;
 //   2. allocates the worst case once (no preflight pass over the input);
-//   3. converts in chunks that the platform's int lengths can hold, cutting
-//      only where a character may start, so chunking never changes the result;
+//   3. converts well-formed input of one chunk's size directly
+//      (kavri_cscvt_direct.h); any other input goes to the backend, in chunks
+//      that the platform's int lengths can hold, cut only where a character
+//      may start, so chunking never changes the result;
 //   4. terminates, optionally shrinks a mostly empty block, hands it over.
 
 #include "kavri_cscvt.h"
@@ -20,6 +23,7 @@
 #include <new>
 
 #include "kavri_cscvt_backend.h"
+#include "kavri_cscvt_direct.h"
 
 // Largest number of input units handed to the backend in one call.  Inputs up
 // to this size take a single call; longer ones are cut into pieces of about
@@ -65,6 +69,7 @@ OnIllFormed on_ill_formed(const void *ctx) noexcept {
 // ---- direction traits ------------------------------------------------------
 // In/Out:      the C API's unit types.
 // kMaxOutPerIn: worst-case output units per input unit (replacement included).
+// direct():     the conversion of well-formed input, false on any other.
 // cut():        a chunk length <= limit (limit < remaining input) that ends
 //               where a character may start.
 // run():        the backend's conversion of one chunk.
@@ -73,6 +78,11 @@ struct ToUtf8 {
   using In = uint16_t;
   using Out = char;
   static constexpr std::size_t kMaxOutPerIn = 3;
+
+  static bool direct(const In *src, std::size_t n, Out *dest, std::size_t *written) noexcept {
+    return kavri_cscvt::utf16_to_utf8_direct(src, n, reinterpret_cast<unsigned char *>(dest),
+                                             written);
+  }
 
   // Keep a pair together: a high surrogate at the end moves to the next chunk.
   static std::size_t cut(const In *src, std::size_t limit) noexcept {
@@ -90,6 +100,11 @@ struct FromUtf8 {
   using In = char;
   using Out = uint16_t;
   static constexpr std::size_t kMaxOutPerIn = 1;
+
+  static bool direct(const In *src, std::size_t n, Out *dest, std::size_t *written) noexcept {
+    return kavri_cscvt::utf8_to_utf16_direct(reinterpret_cast<const unsigned char *>(src), n, dest,
+                                             written);
+  }
 
   // Cut before the last lead byte among the final three.  A sequence has at
   // most three trailing bytes and one lead, so neither a character nor a
@@ -160,7 +175,10 @@ int32_t convert(const void *ctx, const typename Dir::In *src, uint64_t src_len,
   if (!block) return -1;
 
   std::size_t len = 0;
-  if (!convert_chunks<Dir>(src, n, block.get(), on_ill_formed(ctx), &len)) return -1;
+  const bool direct = n <= kChunkUnits && Dir::direct(src, n, block.get(), &len);
+  if (!direct && !convert_chunks<Dir>(src, n, block.get(), on_ill_formed(ctx), &len)) {
+    return -1;
+  }
   block.get()[len] = 0;
   shrink_to_fit(block, cap, len + 1);
 

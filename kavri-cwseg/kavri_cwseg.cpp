@@ -164,7 +164,17 @@ uint64_t LengthBeforeNul(const CharT *text, uint64_t text_len) {
     return nul != nullptr ? static_cast<uint64_t>(static_cast<const CharT *>(nul) - text)
                           : text_len;
   } else {
-    return static_cast<uint64_t>(std::find(text, text + text_len, CharT{0}) - text);
+    // In fixed steps without an exit inside, which compilers turn into
+    // vector compares: a text seldom holds a NUL.
+    constexpr uint64_t kStep = 32;
+    uint64_t i = 0;
+    for (; i + kStep <= text_len; i += kStep) {
+      unsigned nul = 0;
+      for (uint64_t k = 0; k < kStep; ++k) nul |= text[i + k] == 0;
+      if (nul != 0) break;
+    }
+    while (i < text_len && text[i] != 0) ++i;
+    return i;
   }
 }
 

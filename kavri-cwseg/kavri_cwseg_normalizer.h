@@ -67,6 +67,25 @@ inline constexpr uint16_t kChineseNumerals[] = {
     0x634C, 0x67D2, 0x7396, 0x767E, 0x8086, 0x842C, 0x8D30, 0x9646, 0x96F6};
 static_assert(std::size(kChineseNumerals) == 29, "the 29 Chinese numerals");
 
+// One bit for every value of a character's low 12 bits that some Chinese
+// numeral has: the rest of Chinese text (all but about 1 in 140 characters)
+// is told from the numerals by one load, without the search.
+struct numeral_filter_t {
+  static constexpr uint32_t kBits = 0x1000;
+  uint64_t words[kBits / 64] = {};
+  constexpr numeral_filter_t() {
+    for (uint16_t numeral : kChineseNumerals) {
+      const uint32_t bit = numeral & (kBits - 1);
+      words[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+  }
+  constexpr bool MayHold(uint16_t c) const noexcept {
+    const uint32_t bit = c & (kBits - 1);
+    return ((words[bit / 64] >> (bit % 64)) & 1) != 0;
+  }
+};
+inline constexpr numeral_filter_t kNumeralFilter{};
+
 }  // namespace kavri_cwseg_detail
 
 template <>
@@ -76,6 +95,7 @@ struct kavri_cwseg_char_traits_t<uint16_t> {
     if (c < 0x80) return kavri_cwseg_detail::kByteClasses.of[c];
     if (c >= 0xFF10 && c <= 0xFF19) return cls::numeral;
     if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A)) return cls::letter;
+    if (!kavri_cwseg_detail::kNumeralFilter.MayHold(c)) return cls::none;
     const auto &numerals = kavri_cwseg_detail::kChineseNumerals;
     return std::binary_search(std::begin(numerals), std::end(numerals), c) ? cls::numeral
                                                                            : cls::none;

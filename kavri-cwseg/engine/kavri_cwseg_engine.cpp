@@ -122,6 +122,15 @@ uint64_t FirstBytes(const unsigned char *p, size_t n) noexcept {
          (uint64_t{p[n - 1]} << (8 * (n - 1)));
 }
 
+// The 8 bytes of `head` in the other order, its first byte the highest;
+// written so that compilers make it one byte-swap instruction.
+uint64_t ByteSwapped(uint64_t head) noexcept {
+  return ((head & 0x00000000000000FFull) << 56) | ((head & 0x000000000000FF00ull) << 40) |
+         ((head & 0x0000000000FF0000ull) << 24) | ((head & 0x00000000FF000000ull) << 8) |
+         ((head & 0x000000FF00000000ull) >> 8) | ((head & 0x0000FF0000000000ull) >> 24) |
+         ((head & 0x00FF000000000000ull) >> 40) | ((head & 0xFF00000000000000ull) >> 56);
+}
+
 }  // namespace
 
 kavri_cwseg_freq_map_t::~kavri_cwseg_freq_map_t() {
@@ -193,17 +202,9 @@ void kavri_cwseg_freq_map_t::Insert(const kavri_cwseg_token_t &token, const prob
     indexed_ = true;
   }
   if (size_ == UINT32_MAX - 1) throw std::bad_alloc();
-  if (size_ == capacity_) {
-    const size_t capacity = capacity_ * 2;
-    void *grown = std::malloc(capacity * sizeof(value_type));
-    if (grown == nullptr) throw std::bad_alloc();
-    std::memcpy(grown, entries_, size_ * sizeof(value_type));
-    if (entries_ != local_entries_) std::free(entries_);
-    entries_ = static_cast<value_type *>(grown);
-    capacity_ = capacity;
-  }
+  if (size_ == capacity_) GrowEntries(capacity_ * 2);
   if (2 * (size_ + 1) > slot_count_) {
-    GrowSlots();
+    GrowSlots(slot_count_ * 2);
     slot = SIZE_MAX;  // the slots have moved
   }
   entries_[size_] = value_type(token, 0u);  // the count is the slot's until Sort
@@ -216,16 +217,37 @@ void kavri_cwseg_freq_map_t::Insert(const kavri_cwseg_token_t &token, const prob
   }
 }
 
+void kavri_cwseg_freq_map_t::Reserve(size_t distinct) {
+  if (distinct >= UINT32_MAX - 1) throw std::bad_alloc();
+  if (distinct > capacity_) GrowEntries(distinct);
+  size_t count = slot_count_;
+  while (count < 2 * distinct) count *= 2;
+  if (count > slot_count_) GrowSlots(count);
+}
+
 void kavri_cwseg_freq_map_t::Index(const slot_t &slot, uint32_t hash) noexcept {
   size_t at = hash & (slot_count_ - 1);
   while (slots_[at].entry != 0) at = (at + 1) & (slot_count_ - 1);
   slots_[at] = slot;
 }
 
-void kavri_cwseg_freq_map_t::GrowSlots() {
-  const size_t count = slot_count_ * 2;
-  slot_t *grown = static_cast<slot_t *>(std::calloc(count, sizeof(slot_t)));
+void kavri_cwseg_freq_map_t::GrowEntries(size_t capacity) {
+  void *grown = std::malloc(capacity * sizeof(value_type));
   if (grown == nullptr) throw std::bad_alloc();
+  std::memcpy(grown, entries_, size_ * sizeof(value_type));
+  if (entries_ != local_entries_) std::free(entries_);
+  entries_ = static_cast<value_type *>(grown);
+  capacity_ = capacity;
+}
+
+void kavri_cwseg_freq_map_t::GrowSlots(size_t count) {
+  // malloc and memset, not calloc: glibc's calloc bypasses the per-thread
+  // cache where the last call's block of this size waits, and a block of
+  // this size from the heap itself first merges every small block freed
+  // since (the words that the last call's host released).
+  slot_t *grown = static_cast<slot_t *>(std::malloc(count * sizeof(slot_t)));
+  if (grown == nullptr) throw std::bad_alloc();
+  std::memset(static_cast<void *>(grown), 0, count * sizeof(slot_t));  // every slot empty
   slot_t *old = slots_;
   const size_t old_count = slot_count_;
   slots_ = grown;
@@ -238,13 +260,45 @@ void kavri_cwseg_freq_map_t::GrowSlots() {
 }
 
 void kavri_cwseg_freq_map_t::Sort() {
-  if (indexed_) {
-    for (size_t at = 0; at < slot_count_; ++at) {
-      if (slots_[at].entry != 0) entries_[slots_[at].entry - 1].second = slots_[at].count;
+  if (!indexed_) return;  // nothing counted since the last Sort
+  // The slots become the order: the occupied ones, moved to the front, each
+  // with its entry's number from 0 and its head in big-endian order, so that
+  // comparing heads as numbers compares the words' first 8 bytes as strcmp
+  // does (the NUL padding puts a word before every longer word that it
+  // begins).  Two heads are equal only for words of 8 bytes or more.
+  size_t n = 0;
+  for (size_t at = 0; at < slot_count_; ++at) {
+    const slot_t slot = slots_[at];
+    if (slot.entry == 0) continue;
+    entries_[slot.entry - 1].second = slot.count;
+    slots_[n++] = {slot.entry - 1, 0, ByteSwapped(slot.head)};
+  }
+  const value_type *entries = entries_;
+  std::sort(slots_, slots_ + n, [entries](const slot_t &a, const slot_t &b) {
+    if (a.head != b.head) return a.head < b.head;
+    return kavri_cwseg_text_order(entries[a.entry].first.word + 8,
+                                  entries[b.entry].first.word + 8) < 0;
+  });
+  Permute(slots_);
+  indexed_ = false;
+}
+
+void kavri_cwseg_freq_map_t::Permute(slot_t *order) noexcept {
+  // Cycle by cycle, each entry moved once; a slot's count marks its place
+  // as filled.
+  for (size_t first = 0; first < size_; ++first) {
+    if (order[first].count != 0) continue;
+    const value_type held = entries_[first];
+    size_t at = first;
+    for (;;) {
+      order[at].count = 1;
+      const size_t from = order[at].entry;
+      if (from == first) {
+        entries_[at] = held;
+        break;
+      }
+      entries_[at] = entries_[from];
+      at = from;
     }
   }
-  std::sort(entries_, entries_ + size_, [](const value_type &a, const value_type &b) {
-    return kavri_cwseg_text_order(a.first.word, b.first.word) < 0;
-  });
-  indexed_ = false;
 }

@@ -109,8 +109,9 @@ using kavri_cwseg_token_seq_t = std::vector<kavri_cwseg_token_t>;
 // the order of their words (kavri_cwseg_token_less_t), once, and only the
 // sorted map is read by position.  While counting, a word's count lives in
 // its slot of the index, which a repeat reads anyway; Sort moves the counts
-// into the entries.  The first entries and slots live inside the object, so
-// it is neither copied nor moved.
+// into the entries and orders them by the first bytes that the slots hold,
+// reading a word's text only where those are equal.  The first entries and
+// slots live inside the object, so it is neither copied nor moved.
 class kavri_cwseg_freq_map_t {
  public:
   using value_type = std::pair<kavri_cwseg_token_t, uint32_t>;
@@ -139,6 +140,9 @@ class kavri_cwseg_freq_map_t {
   // find, with a count of 1.  Growth throws std::bad_alloc (the token's word
   // then stays the caller's).
   void Insert(const kavri_cwseg_token_t &token, const probe_t &probe);
+  // Makes room for `distinct` words in all, so that counting up to that
+  // many neither grows nor rehashes.  Throws std::bad_alloc.
+  void Reserve(size_t distinct);
   // Puts the entries in the order of their words.
   void Sort();
 
@@ -146,10 +150,10 @@ class kavri_cwseg_freq_map_t {
   static constexpr size_t kLocalEntries = 16;
   static constexpr size_t kLocalSlots = 32;
   // A slot of the index: the entry's number plus one (0: empty), the
-  // word's count while indexed, and its first 8 bytes, NUL-padded.  A word
-  // of at most 7 bytes (a word of two Chinese characters has 6) is then
-  // told from another and counted by the slot alone, without reading its
-  // entry.
+  // word's count while indexed, and its first 8 bytes, NUL-padded, the
+  // first byte lowest.  A word of at most 7 bytes (a word of two Chinese
+  // characters has 6) is then told from another and counted by the slot
+  // alone, without reading its entry.
   struct slot_t {
     uint32_t entry;
     uint32_t count;
@@ -161,7 +165,14 @@ class kavri_cwseg_freq_map_t {
   kavri_cwseg_word_view_t WordOf(size_t e) const noexcept;
   // Puts `slot` in the first free slot from `hash` on.
   void Index(const slot_t &slot, uint32_t hash) noexcept;
-  void GrowSlots();
+  // Room for `capacity` entries, or `count` slots (a power of two, the
+  // entries indexed anew).  Both throw std::bad_alloc.
+  void GrowEntries(size_t capacity);
+  void GrowSlots(size_t count);
+  // Moves the entries so that entry i is the one that was entry order[i].
+  // `order` is the first size_ slots, each slot's entry the number of an
+  // entry (from 0), each number once; their counts are overwritten.
+  void Permute(slot_t *order) noexcept;
 
   value_type *entries_ = local_entries_;
   size_t size_ = 0, capacity_ = kLocalEntries;

@@ -212,7 +212,9 @@ TEST_F(spans_fixture_t, StrictContextFailsWhereTheRawCallFails) {
     // are refused; UTF-8 words of UTF-8 text are the text's bytes.
     const bool refused = call.ucs2_in || call.ucs2_out;
     EXPECT_EQ(got.outcome.rc, refused ? -1 : 0);
-    if (refused) EXPECT_TRUE(got.outcome.untouched);
+    if (refused) {
+      EXPECT_TRUE(got.outcome.untouched);
+    }
   }
 }
 

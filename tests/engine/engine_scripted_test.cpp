@@ -15,8 +15,8 @@
 
 namespace {
 
-using engine_test::entry_t;
 using engine_test::Entries;
+using engine_test::entry_t;
 using engine_test::HeapGrowthPerRun;
 using engine_test::Own;
 using engine_test::word_t;
@@ -108,11 +108,11 @@ struct playback_case_t {
   std::vector<entry_t> entries;
 };
 
-const std::string kZhong = "\xE4\xB8\xAD";                  // 中
-const std::string kGuo = "\xE5\x9B\xBD";                    // 国
-const std::string kRen = "\xE4\xBA\xBA";                    // 人
-const std::string kDe = "\xE7\x9A\x84";                     // 的
-const std::string kZhongguo = kZhong + kGuo;                // 中国
+const std::string kZhong = "\xE4\xB8\xAD";    // 中
+const std::string kGuo = "\xE5\x9B\xBD";      // 国
+const std::string kRen = "\xE4\xBA\xBA";      // 人
+const std::string kDe = "\xE7\x9A\x84";       // 的
+const std::string kZhongguo = kZhong + kGuo;  // 中国
 
 const playback_case_t kPlaybackCases[] = {
     {"B A B B: A once, then B three times",
@@ -135,11 +135,7 @@ const playback_case_t kPlaybackCases[] = {
      {1, 1, 0},
      {W(kZhong, 1), W(kGuo, 3), W("x1", 6), W(kRen, 7)},
      {E("x1", 6, 1), E(kZhong, 1, 1), E(kRen, 7, 1), E(kGuo, 3, 1)}},
-    {"every word dropped",
-     {T("42", 1), T("abc", 2), T("", 3), T("x1.2", 4)},
-     {0, 0, 1},
-     {},
-     {}},
+    {"every word dropped", {T("42", 1), T("abc", 2), T("", 3), T("x1.2", 4)}, {0, 0, 1}, {}, {}},
     {"prefix first, upper case before lower, ASCII before high bytes",
      {T(kZhong, 1), T("ba", 2), T("b", 3), T("a", 4), T("B", 5), T(kZhongguo, 6)},
      {0, 0, 0},
@@ -151,6 +147,16 @@ const playback_case_t kPlaybackCases[] = {
      {0, 0, 0},
      {W("", 3), W("a", 1), W("", 4)},
      {E("", 3, 2), E("a", 1, 1)}},
+    {"words alike in their first 8 bytes order by the rest",
+     {T("abcdefghz", 1), T("abcdefgh", 2), T("abcdefgha", 3), T("abcdefgX", 4),
+      T(kZhongguo + kRen + kDe, 5), T(kZhongguo + kRen, 6), T(kZhongguo + kDe, 7),
+      T("abcdefgh", 8)},
+     {0, 0, 0},
+     {W("abcdefghz", 1), W("abcdefgh", 2), W("abcdefgha", 3), W("abcdefgX", 4),
+      W(kZhongguo + kRen + kDe, 5), W(kZhongguo + kRen, 6), W(kZhongguo + kDe, 7),
+      W("abcdefgh", 8)},
+     {E("abcdefgX", 4, 1), E("abcdefgh", 2, 2), E("abcdefgha", 3, 1), E("abcdefghz", 1, 1),
+      E(kZhongguo + kRen, 6, 1), E(kZhongguo + kRen + kDe, 5, 1), E(kZhongguo + kDe, 7, 1)}},
     {"a key keeps the length of the first occurrence",
      {{std::string("ab\0cd", 5), 5, 1}, T("ab", 2)},
      {0, 0, 0},
@@ -183,6 +189,31 @@ TEST_F(ScriptedEngineTest, SequenceAndMapFollowTheTokenStream) {
               }),
               engine_test::kNoLeakPerRun);
   }
+}
+
+// More distinct words than the map has room for at first, each twice, in an
+// order unlike their own: the map grows and hashes them again while it
+// counts, and its entries still come out in byte order, each counted twice.
+TEST_F(ScriptedEngineTest, ManyDistinctWordsAreCountedAndSortedAsTheMapGrows) {
+  const kavri_cwseg_options_t off{0, 0, 0};
+  std::vector<std::string> words;
+  for (int i = 0; i < 300; ++i) {
+    // Words of 1 to 12 bytes, many alike in their first bytes.
+    words.push_back(std::string(1 + i % 12, static_cast<char>('a' + i % 5)) + std::to_string(i));
+  }
+  std::vector<script_token_t> script;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < words.size(); ++i) {
+      const std::string &word = words[(i * 7 + pass) % words.size()];  // 7 is prime to 300
+      script.push_back(T(word, static_cast<uint8_t>(pass)));
+    }
+  }
+  Load(script);
+  const engine_test::owned_map_t map = Frequencies(&off);
+  std::sort(words.begin(), words.end());
+  std::vector<entry_t> expected;
+  for (const std::string &word : words) expected.push_back(E(word, 0, 2));
+  EXPECT_EQ(Entries(*map), expected);
 }
 
 // ---------------------------------------------------------------------------

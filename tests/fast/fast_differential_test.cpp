@@ -235,6 +235,22 @@ TEST(FastDifferentialTest, HostileTextGivesFrisosWords) {
   EXPECT_TRUE(SameWords(long_text, nullptr));
 }
 
+// Runs of Chinese characters far longer than a chunk reads: the engine
+// reads a run ahead in blocks and keeps what it read in a ring, so lengths
+// on either side of both, each run ended every way a run ends.
+TEST(FastDifferentialTest, LongChineseRunsGiveFrisosWords) {
+  fast_test::hostile_text_t generator(std::string(KAVRI_CONF_DIR) + "dict/", 25);
+  ASSERT_TRUE(generator.Loaded());
+  for (unsigned chars :
+       {1u, 2u, 3u, 64u, 65u, 66u, 67u, 130u, 255u, 256u, 257u, 258u, 700u, 3000u}) {
+    const std::string run = generator.ChineseRun(chars);
+    ASSERT_EQ(run.size(), 3 * size_t{chars});
+    for (const char *end : {"", "a", "12", "\xE3\x80\x82", "\xE4\xB8", " \xE4\xB8\xAD"}) {
+      if (!SameWords(run + end, nullptr)) return;
+    }
+  }
+}
+
 // Each text ending: every byte value last, after each kind of word.
 TEST(FastDifferentialTest, EveryLastByteGivesFrisosWords) {
   for (const char *head : {"", "中国", "abc", "12", "Ａ", "中国a", "。"}) {

@@ -49,6 +49,23 @@ class hostile_text_t {
     return text;
   }
 
+  // Exactly `chars` Chinese characters and nothing else: the lexicon's
+  // words of three-byte characters run together.
+  std::string ChineseRun(unsigned chars) {
+    std::string run;
+    while (run.size() < 3 * size_t{chars}) {
+      const std::string &word = han_[Below(static_cast<unsigned>(han_.size()))];
+      bool chinese = !word.empty() && word.size() % 3 == 0;
+      for (size_t i = 0; chinese && i < word.size(); i += 3) {
+        const unsigned char lead = static_cast<unsigned char>(word[i]);
+        chinese = lead >= 0xE4 && lead <= 0xE9;  // U+4000 to U+9FFF
+      }
+      if (chinese) run += word;
+    }
+    run.resize(3 * size_t{chars});
+    return run;
+  }
+
  private:
   uint64_t Next() {
     state_ ^= state_ << 13;

@@ -39,6 +39,20 @@ size_t ReservedWords(size_t length) {
   return estimate < kMostReserved ? estimate : kMostReserved;
 }
 
+// Room for the distinct words of a text in the frequency map, made at once
+// by the same estimate, so that a line's words are counted without growing
+// the map and hashing them again.  At most 32 entries: their 768 bytes and
+// their 64 slots' 1,024 are blocks that malloc keeps ready in its per-thread
+// cache from the last call; larger blocks come from the heap itself, which
+// first merges the small blocks freed since (a call over the news text's
+// lines cost 1.04 times the instructions with room for 512).
+constexpr size_t kMostReservedDistinct = 32;
+
+size_t ReservedDistinctWords(size_t length) {
+  const size_t estimate = length / kBytesPerWordEstimate + 4;
+  return estimate < kMostReservedDistinct ? estimate : kMostReservedDistinct;
+}
+
 // Hands each word that the options keep to a container, as the friso
 // algorithm does with friso's tokens.
 template <class Container>
@@ -212,6 +226,11 @@ kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segmenting(
   const kavri_cwseg_oom_lines_t &lines = kSegmentingLines;
   kavri_cwseg_freq_map_ptr map(new (std::nothrow) kavri_cwseg_freq_map_t);
   if (!map) ReportOutOfMemory(lines.unit, lines.function, lines.container);
+  try {
+    map->Reserve(ReservedDistinctWords(length));
+  } catch (const std::bad_alloc &) {
+    ReportOutOfMemory(lines.unit, lines.function, lines.container);
+  }
   store_sink_t<kavri_cwseg_freq_map_t> sink(*map, options, lines);
   kavri_fast::Segment(*form_, text, length, sink);
   map->Sort();

@@ -108,7 +108,11 @@ class trie_t {
   // a sixth of a deep look-up.
   [[gnu::always_inline]] uint32_t Child(uint32_t node, const unsigned char *bytes,
                                         size_t size) const noexcept {
-    const uint32_t id = CharId(bytes, size);
+    return ChildOf(node, CharId(bytes, size));
+  }
+  // The same step for a character already turned into its id by CharId: a
+  // walker that meets a character several times looks it up once.
+  [[gnu::always_inline]] uint32_t ChildOf(uint32_t node, uint32_t id) const noexcept {
     if (id == 0) return kNone;
     if (node == kRoot) return a_.root[id];
     return InRun(node, id);
@@ -130,17 +134,14 @@ class trie_t {
 
   size_t MemoryBytes() const noexcept;
 
- private:
-  // A character as its id, 0 when no key holds it.  Chinese characters,
-  // three bytes, are the most looked up, so they go first, checked at once.
+  // A character as its id, 0 when no key holds it (`bytes` as for Child).
+  // Chinese characters, three bytes, are the most looked up, so they go
+  // first, checked at once.
   uint32_t CharId(const unsigned char *bytes, size_t size) const noexcept {
     const unsigned b0 = bytes[0];
     if (size == 3) {
       const unsigned b1 = bytes[1], b2 = bytes[2];
-      if (((b0 | b1 << 8 | b2 << 16) & 0xC0C0F0u) == 0x8080E0u && a_.ids3 != nullptr) {
-        // The marker bits are known, so subtracting them leaves the code point.
-        return a_.ids3[(b0 << 12) + (b1 << 6) + b2 - ((0xE0u << 12) + (0x80u << 6) + 0x80u)];
-      }
+      if (IsThreeBytes(b0, b1, b2)) return ThreeByteId(bytes, ThreeByteCode(b0, b1, b2));
     } else if (size == 1) {
       return a_.ids1[b0];
     } else if (size == 2) {
@@ -151,6 +152,20 @@ class trie_t {
     }
     return RareId(bytes, size);
   }
+  // Whether bytes are a well-formed three-byte character, and its code point.
+  static bool IsThreeBytes(unsigned b0, unsigned b1, unsigned b2) noexcept {
+    return ((b0 | b1 << 8 | b2 << 16) & 0xC0C0F0u) == 0x8080E0u;
+  }
+  static uint32_t ThreeByteCode(unsigned b0, unsigned b1, unsigned b2) noexcept {
+    // The marker bits are known, so subtracting them leaves the code point.
+    return (b0 << 12) + (b1 << 6) + b2 - ((0xE0u << 12) + (0x80u << 6) + 0x80u);
+  }
+  // CharId of the well-formed three-byte character `bytes`, of code point `code`.
+  uint32_t ThreeByteId(const unsigned char *bytes, uint32_t code) const noexcept {
+    return a_.ids3 != nullptr ? a_.ids3[code] : RareId(bytes, 3);
+  }
+
+ private:
   // The child of `node` (not the root) whose character is `id`, or kNone.
   // The search takes a fixed number of halvings for the run's length and
   // no branch on the ids, which nothing could predict; its first steps read

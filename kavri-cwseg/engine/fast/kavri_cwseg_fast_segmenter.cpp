@@ -292,13 +292,43 @@ class segmenter_t {
     if (deferred_zero_) bytes_ = 0;
     deferred_ = false;
   }
-  // Whether the character at `at` is one of the run of Chinese characters
-  // found last.
-  bool InRun(uint32_t at) const noexcept {
-    return at >= run_start_ && at < run_end_ && (at - run_start_) % 3 == 0;
+  // The run of Chinese characters found last is read ahead once: each
+  // character's id and its node as a word alone, which the matches and
+  // probes of every position near it would otherwise look up again, and the
+  // first steps of its match.  Read ahead, the look-ups of neighbouring
+  // characters do not wait on one another: a search in a run of children
+  // is a chain of dependent loads, and a match's walk waits on each.
+  struct run_char_t {
+    uint32_t id;      // in the words' trie, 0 when no key holds it
+    uint32_t word;    // its node when it is a word alone, otherwise kNone
+    uint32_t pair;    // the child of `word` by the next character, or kNone
+    uint32_t triple;  // the child of `pair` by the one after, or kNone
+  };
+  static constexpr uint32_t kNotInRun = UINT32_MAX;
+  // The index in the run of the character at `at`, reading the run up to
+  // it, or kNotInRun when it is none of the run's characters.
+  uint32_t RunIndex(uint32_t at) noexcept {
+    if (at < run_start_) return kNotInRun;
+    const uint32_t offset = at - run_start_;
+    const uint32_t k = offset / 3;  // Chinese characters are 3 bytes
+    if (k * 3 != offset || k + kRunSlots <= run_known_) return kNotInRun;
+    if (k >= run_known_) ReadRun(k);
+    return k < run_known_ ? k : kNotInRun;
   }
+  // RunIndex of `at`, a Chinese character, starting a run there when it is
+  // none of the run's.
+  uint32_t RunIndexOrStart(uint32_t at) noexcept {
+    const uint32_t k = RunIndex(at);
+    if (k != kNotInRun) return k;
+    run_start_ = at;
+    run_known_ = 0;
+    run_ended_ = false;
+    ReadRun(0);
+    return 0;
+  }
+  const run_char_t &RunChar(uint32_t k) const noexcept { return run_chars_[k % kRunSlots]; }
+  void ReadRun(uint32_t k) noexcept;
   uint32_t FirstNode(uint32_t start);
-  uint32_t RunEnd(uint32_t start) noexcept;
   uint32_t KeepProbe(uint32_t start, uint32_t node) noexcept;
   unsigned NextComplexCjk(uint32_t first_node);
   unsigned NextSimpleCjk(uint32_t first_node);
@@ -386,8 +416,15 @@ class segmenter_t {
   bool deferred_ = false;  // the state is the character at deferred_at_
   bool deferred_zero_ = false;
   uint32_t deferred_at_ = 0;
-  // The run of Chinese characters found last: [run_start_, run_end_).
-  uint32_t run_start_ = 0, run_end_ = 0;
+  // The run of Chinese characters found last: run_known_ of them from
+  // run_start_ are read, and run_ended_ when the one after them is none.
+  // A chunk reads at most 3 * kMaxLen characters from its first, and the
+  // run is read ahead by at most kRunBlock more, so a ring holds them.
+  static constexpr uint32_t kRunSlots = 256, kRunBlock = 64;
+  static_assert(3 * kMaxLen + kRunBlock < kRunSlots, "a chunk's characters share a slot");
+  uint32_t run_start_ = 0, run_known_ = 0;
+  bool run_ended_ = true;
+  run_char_t run_chars_[kRunSlots];
   memo_tags_t tags_[kMemoSlots];  // cleared for the positions of the text
   memo_t memo_[kMemoSlots];       // read only where tags_ says so
   // A slot's words, max_len of them from slot * max_len.
@@ -439,17 +476,21 @@ segmenter_t::match_t segmenter_t::MatchNew(uint32_t start, uint32_t node, uint32
   // max_len in all, and end with the first other character or the end;
   // only the walk of the trie stops where no key goes on.  So the walk
   // needs no reads, and the state they leave is that of the last one.
-  const uint32_t run_end = RunEnd(start);
-  const unsigned in_run = (run_end - start) / 3 - 1;  // Chinese characters are 3 bytes
+  const uint32_t k = RunIndexOrStart(start);
+  if (run_known_ <= k + reads_max) ReadRun(k + reads_max);
+  // The characters after `start` in its run, as many as the reads take.
+  const unsigned after = run_known_ - 1 - k;
+  const unsigned in_run = !run_ended_ || after > reads_max ? reads_max : after;
+  const uint32_t run_end = run_start_ + 3 * run_known_;  // when in_run < reads_max
   auto matched = [&](uint32_t end) {
     return static_cast<uint8_t>((end < length_ ? end : length_) - start);
   };
   lengths[0] = matched(at);
-  const unsigned walk = in_run < reads_max ? in_run : reads_max;
-  for (unsigned t = 1; t <= walk; ++t) {
+  for (unsigned t = 1; t <= in_run; ++t) {
     const uint32_t p = start + 3 * t;
-    const uint32_t left = length_ - p;
-    node = c_.cjk_words.Child(node, text_ + p, left < 3 ? left : 3);
+    node = t == 1   ? RunChar(k).pair
+           : t == 2 ? RunChar(k).triple
+                    : c_.cjk_words.ChildOf(node, RunChar(k + t).id);
     if (node == trie_t::kNone) break;
     if ((entry = c_.cjk_words.Entry(node)) != nullptr) {
       entries[count] = entry;
@@ -477,20 +518,50 @@ segmenter_t::match_t segmenter_t::MatchNew(uint32_t start, uint32_t node, uint32
   return {entries, lengths, count};
 }
 
-// Where the run of Chinese characters that holds the one at `start` ends:
-// the first character after it that is none, or past the end.  Runs are
-// found once each: every match within one shares it.
-uint32_t segmenter_t::RunEnd(uint32_t start) noexcept {
-  if (InRun(start)) return run_end_;
-  uint32_t at = start;
-  while (at < length_) {
-    const char_t c = CharAt(at);
-    if (!IsCjk(c.unicode)) break;
-    at += c.bytes;
+// Reads the run on to its character `k` and up to kRunBlock more, or to
+// its end: the first character that is none, or the end of the text.  Every
+// Chinese character takes 3 bytes (a shorter or longer lead gives a value
+// below U+0800 or 0); the last may be cut by the end.  Each character read
+// takes the match of the one before it and of the one before that a step
+// further, so one pass of the loop holds three searches that do not wait on
+// one another.
+void segmenter_t::ReadRun(uint32_t k) noexcept {
+  const trie_t &words = c_.cjk_words;
+  const unsigned char *const text = text_;
+  const uint32_t length = length_;
+  uint32_t known = run_known_;
+  const uint32_t stop = k + kRunBlock;
+  bool ended = run_ended_;
+  for (uint32_t at = run_start_ + 3 * known; !ended && known <= stop; at += 3, ++known) {
+    uint32_t id;
+    if (at + 3 <= length && trie_t::IsThreeBytes(text[at], text[at + 1], text[at + 2])) {
+      // A well-formed character's value is its code point.
+      const uint32_t code = trie_t::ThreeByteCode(text[at], text[at + 1], text[at + 2]);
+      ended = !IsCjk(code);
+      if (ended) break;
+      id = words.ThreeByteId(text + at, code);
+    } else {
+      const char_t c = at < length ? CharAt(at) : char_t{};
+      ended = at >= length || !IsCjk(c.unicode);
+      if (ended) break;
+      id = words.CharId(c.text, c.size);
+    }
+    const uint32_t node = words.ChildOf(trie_t::kRoot, id);
+    run_chars_[known % kRunSlots] = {
+        id, node != trie_t::kNone && words.Entry(node) != nullptr ? node : trie_t::kNone,
+        trie_t::kNone, trie_t::kNone};
+    // This character takes the two before it a step further.
+    if (known > 0) {
+      run_char_t &before = run_chars_[(known - 1) % kRunSlots];
+      if (before.word != trie_t::kNone) before.pair = words.ChildOf(before.word, id);
+    }
+    if (known > 1) {
+      run_char_t &before = run_chars_[(known - 2) % kRunSlots];
+      if (before.pair != trie_t::kNone) before.triple = words.ChildOf(before.pair, id);
+    }
   }
-  run_start_ = start;
-  run_end_ = at;
-  return at;
+  run_known_ = known;
+  run_ended_ = ended;
 }
 
 // Keeps `node` as the answer of Probe for the character at `start`, just
@@ -510,10 +581,10 @@ uint32_t segmenter_t::ProbeNew(uint32_t start, uint32_t &at) {
     return bytes_ != 0 && IsCjk(unicode_) ? WordNode(buf_, buf_size_) : trie_t::kNone;
   }
   Defer(start, false);
-  const uint32_t left = length_ - start;
-  if (InRun(start)) {
+  const uint32_t k = RunIndex(start);
+  if (k != kNotInRun) {
     at = start + 3;
-    return KeepProbe(start, WordNode(text_ + start, left < 3 ? left : 3));
+    return KeepProbe(start, RunChar(k).word);
   }
   const char_t c = CharAt(start);
   at = start + c.bytes;
@@ -527,7 +598,7 @@ uint32_t segmenter_t::FirstNode(uint32_t start) {
   if (s_.simple_mode) return WordNode(buf_, buf_size_);  // simple mode never probes
   const uint32_t slot = start % kMemoSlots;
   if (tags_[slot].probe == start + 1) return memo_[slot].probe_node;
-  return KeepProbe(start, WordNode(buf_, buf_size_));
+  return KeepProbe(start, RunChar(RunIndexOrStart(start)).word);
 }
 
 // A chunk of one to three words and the mmseg rules of it, computed as
