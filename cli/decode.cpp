@@ -4,6 +4,7 @@
 #include "decode.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -112,32 +113,49 @@ bool IsPlainThreeBytes(const unsigned char *s) {
          (s[2] & 0xC0) == 0x80;
 }
 
+// The masks that test eight three-byte sequences in 24 bytes read as three
+// 8-byte words, one set a word.  Made from bytes and read as words, so that
+// they match the words read from the text whatever the machine's byte
+// order.
+struct three_byte_masks_t {
+  uint64_t kind;    // leads 0xF0, continuation bytes 0xC0
+  uint64_t wanted;  // leads 0xE0, continuation bytes 0x80
+  uint64_t low;     // leads 0x0F
+  uint64_t ed;      // leads 0x0D
+  uint64_t bit4;    // leads 0x10
+};
+
+const std::array<three_byte_masks_t, 3> kThreeByteMasks = [] {
+  std::array<three_byte_masks_t, 3> masks{};
+  const auto word = [](auto at_lead, auto at_continuation) {
+    unsigned char bytes[24];
+    for (int i = 0; i < 24; ++i) {
+      bytes[i] = static_cast<unsigned char>(i % 3 == 0 ? at_lead : at_continuation);
+    }
+    std::array<uint64_t, 3> words;
+    std::memcpy(words.data(), bytes, sizeof bytes);
+    return words;
+  };
+  const auto kind = word(0xF0, 0xC0), wanted = word(0xE0, 0x80), low = word(0x0F, 0),
+             ed = word(0x0D, 0), bit4 = word(0x10, 0);
+  for (int k = 0; k < 3; ++k) masks[k] = {kind[k], wanted[k], low[k], ed[k], bit4[k]};
+  return masks;
+}();
+
 // Whether s[0, 24) is eight sequences as IsPlainThreeBytes takes them, tested
 // eight bytes at a time: continuation bytes 10xxxxxx, leads 1110xxxx whose
-// low four bits are neither 0 (E0) nor D (ED).  The masks are laid out as
-// bytes, and no test carries from one byte into the next, so the order of
-// the bytes in a word does not matter.
-bool AreEightPlainThreeBytes(const unsigned char *s) {
-  static constexpr unsigned char kLeads[24] = {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0,
-                                               1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0};
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  bool plain = true;
+// low four bits are neither 0 (E0) nor D (ED): bit 4 of (bits + 15) is set
+// unless the bits are 0.  No sum carries from one byte into the next.
+inline bool AreEightPlainThreeBytes(const unsigned char *s) {
   for (int k = 0; k < 3; ++k) {
-    uint64_t word, lead;
+    const three_byte_masks_t &m = kThreeByteMasks[k];
+    uint64_t word;
     std::memcpy(&word, s + 8 * k, 8);
-    std::memcpy(&lead, kLeads + 8 * k, 8);
-    lead *= 0xFF;  // 0xFF in each lead byte: no byte overflows
-    const uint64_t cont = ~lead;
-    const uint64_t low = word & lead & (0x0F * kOnes);  // the leads' low four bits
-    // Bit 4 of (nibble + 15) is set unless the nibble is 0.
-    const uint64_t not_e0 = (low + (lead & (0x0F * kOnes))) & lead & (0x10 * kOnes);
-    const uint64_t not_ed =
-        ((low ^ (lead & (0x0D * kOnes))) + (lead & (0x0F * kOnes))) & lead & (0x10 * kOnes);
-    plain = plain && (word & cont & (0xC0 * kOnes)) == (cont & (0x80 * kOnes)) &&
-            (word & lead & (0xF0 * kOnes)) == (lead & (0xE0 * kOnes)) &&
-            not_e0 == (lead & (0x10 * kOnes)) && not_ed == (lead & (0x10 * kOnes));
+    const uint64_t low = word & m.low;
+    const uint64_t not_e0_nor_ed = (low + m.low) & ((low ^ m.ed) + m.low);
+    if ((word & m.kind) != m.wanted || (not_e0_nor_ed & m.bit4) != m.bit4) return false;
   }
-  return plain;
+  return true;
 }
 
 struct utf8_census_t {

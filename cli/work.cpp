@@ -185,20 +185,21 @@ void WorkLines(const job_t &job, const work_context_t &context, worker_state_t &
 }
 
 // The length of the stretches that a counted part is segmented in, in
-// UTF-8 bytes (UTF-16 stretches have half as many units): a few thousand
-// words, whose raw result stays below malloc's 64 KiB.
+// UTF-8 bytes (UTF-16 stretches have half as many units).
 constexpr size_t kCountStretchBytes = 1 << 11;
 
-// A file's frequencies that go into a sum (--total, or the file's own
-// when it is cut into parts): its words counted as the raw calls return
-// them, so that no part builds and sorts a table of its own.
+// The frequencies of one part of a file cut for several threads: its words
+// counted as the raw calls return them, in the worker's own table, so that
+// no part has the library build and sort a table of its own; then added to
+// the file's sum, or to the worker's --total.  On many threads that took
+// 0.83 of the time of one frequency call a part.
 void CountPart(const job_t &job, const work_context_t &context, worker_state_t &state,
                outcome_builder_t &out) {
   word_counts_t &counts = state.part_counts;
   counts.Clear();
-  // In stretches, where the words stay the same: the library's raw result of
-  // a long text is a large block, and freeing one makes malloc gather up
-  // the small ones that the words freed, on every call.
+  // In stretches, where the words stay the same, so that a raw result holds
+  // some hundreds of words at a time, not a whole part's 40,000, each with
+  // blocks of its own (on 15 threads 59 MB resident at the peak against 85).
   std::vector<std::pair<size_t, size_t>> &stretches = state.stretches;
   stretches.clear();
   const size_t target = std::holds_alternative<std::string_view>(job.whole.view)
