@@ -522,9 +522,9 @@ segmenter_t::match_t segmenter_t::MatchNew(uint32_t start, uint32_t node, uint32
 // its end: the first character that is none, or the end of the text.  Every
 // Chinese character takes 3 bytes (a shorter or longer lead gives a value
 // below U+0800 or 0); the last may be cut by the end.  Each character read
-// takes the match of the one before it and of the one before that a step
-// further, so one pass of the loop holds three searches that do not wait on
-// one another.
+// takes the matches of the two before it a step further, so one pass of
+// the loop holds two searches and the character's own look-up, none of
+// which waits on another.
 void segmenter_t::ReadRun(uint32_t k) noexcept {
   const trie_t &words = c_.cjk_words;
   const unsigned char *const text = text_;
