@@ -17,13 +17,15 @@
 namespace cwseg {
 
 file_map_t::file_map_t(const std::string &name) {
-  if (name == "-") return;
+  // Only a regular file is opened here: opening a named pipe would wait for
+  // its writer, and closing it again would lose what the writer sends.
+  struct stat status;
+  if (name == "-" || stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
   int fd;
   do {
     fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return;
-  struct stat status;
   if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
     const auto size = static_cast<size_t>(status.st_size);
     void *data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);

@@ -10,11 +10,14 @@
 namespace cwseg {
 
 file_map_t::file_map_t(const std::string &name) {
-  if (name == "-") return;
-  const HANDLE file =
-      CreateFileW(std::filesystem::u8path(name).wstring().c_str(), GENERIC_READ,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  // Only a regular file is opened here: a pipe's other end would see the
+  // open and the close.
+  const std::filesystem::path path = std::filesystem::u8path(name);
+  std::error_code error;
+  if (name == "-" || !std::filesystem::is_regular_file(path, error)) return;
+  const HANDLE file = CreateFileW(
+      path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   LARGE_INTEGER size;
   if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0 &&

@@ -249,8 +249,9 @@ bool ReadAll(const std::string &name, byte_source_t &in, std::string &bytes) {
   }
 }
 
-// The bytes of a whole input: its mapping where the platform maps it, else
-// read into `read`; what keeps them, or nothing after saying why not.
+// The bytes of a whole input at `bytes`: its mapping where the platform
+// maps it, else a buffer it is read into.  Returns what keeps them, or
+// nothing after saying why they cannot be had.
 std::shared_ptr<const void> WholeBytes(const std::string &name, const source_ptr &unsettled,
                                        const std::function<void(job_t &&)> &submit,
                                        std::string_view &bytes) {

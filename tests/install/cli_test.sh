@@ -595,6 +595,16 @@ for format in text words; do
     eval "[ $status -eq 2 ] && grep -qF 'needs a format with a column or member for them: tsv, json or jsonl' err.txt"
 done
 
+# A named pipe given as a file is read, not mapped: opening it only to find
+# it is no regular file would lose what its writer sends.
+rm -f named.fifo
+mkfifo named.fifo
+printf '今天上午\n' >named.fifo &
+timeout 60 "$cwseg" --raw -F tsv named.fifo >out.txt 2>err.txt
+check "a named pipe is read whole" grep -qx $'今天\t0' out.txt
+kill %% 2>/dev/null
+wait
+
 # --make-config: a directory that a host loads, written whole or not at all.
 leftovers() { compgen -G '.made*' >/dev/null || compgen -G '.other*' >/dev/null; }
 run --make-config made --user-dict words.dict
