@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "byte_source.h"
-#include "file_map.h"
 
 namespace cwseg {
 namespace {
@@ -249,17 +248,13 @@ bool ReadAll(const std::string &name, byte_source_t &in, std::string &bytes) {
   }
 }
 
-// The bytes of a whole input at `bytes`: its mapping where the platform
-// maps it, else a buffer it is read into.  Returns what keeps them, or
-// nothing after saying why they cannot be had.
+// The bytes of a whole input at `bytes`, read into a buffer.  The file is
+// read, not mapped: a mapped file that another program shortens meanwhile
+// would end the process at the first touch of a page past its new end.
+// Returns what keeps them, or nothing after saying why they cannot be had.
 std::shared_ptr<const void> WholeBytes(const std::string &name, const source_ptr &unsettled,
                                        const std::function<void(job_t &&)> &submit,
                                        std::string_view &bytes) {
-  auto map = std::make_shared<const file_map_t>(name);
-  if (map->Data() != nullptr) {
-    bytes = std::string_view(map->Data(), map->Size());
-    return map;
-  }
   auto read = std::make_shared<std::string>();
   byte_source_t in(name);
   if (!in.IsOpen() || !ReadAll(name, in, *read)) {

@@ -56,7 +56,7 @@ inline text_view_t View(text_view_t text, size_t begin, size_t end) {
 }
 
 // A whole file's text as its jobs share it: its units, and what keeps them
-// (the decoded text, the bytes read, or the file's mapping).
+// (the decoded text, or the bytes read).
 struct shared_text_t {
   text_view_t view;
   std::shared_ptr<const void> owner;
