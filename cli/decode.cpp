@@ -4,6 +4,7 @@
 #include "decode.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -110,6 +111,51 @@ size_t SequenceAt(const unsigned char *s, size_t i, size_t size) {
 bool IsPlainThreeBytes(const unsigned char *s) {
   return s[0] >= 0xE1 && s[0] <= 0xEF && s[0] != 0xED && (s[1] & 0xC0) == 0x80 &&
          (s[2] & 0xC0) == 0x80;
+}
+
+// The masks that test eight three-byte sequences in 24 bytes read as three
+// 8-byte words, one set a word.  Made from bytes and read as words, so that
+// they match the words read from the text whatever the machine's byte
+// order.
+struct three_byte_masks_t {
+  uint64_t kind;    // leads 0xF0, continuation bytes 0xC0
+  uint64_t wanted;  // leads 0xE0, continuation bytes 0x80
+  uint64_t low;     // leads 0x0F
+  uint64_t ed;      // leads 0x0D
+  uint64_t bit4;    // leads 0x10
+};
+
+const std::array<three_byte_masks_t, 3> kThreeByteMasks = [] {
+  std::array<three_byte_masks_t, 3> masks{};
+  const auto word = [](auto at_lead, auto at_continuation) {
+    unsigned char bytes[24];
+    for (int i = 0; i < 24; ++i) {
+      bytes[i] = static_cast<unsigned char>(i % 3 == 0 ? at_lead : at_continuation);
+    }
+    std::array<uint64_t, 3> words;
+    std::memcpy(words.data(), bytes, sizeof bytes);
+    return words;
+  };
+  const auto kind = word(0xF0, 0xC0), wanted = word(0xE0, 0x80), low = word(0x0F, 0),
+             ed = word(0x0D, 0), bit4 = word(0x10, 0);
+  for (int k = 0; k < 3; ++k) masks[k] = {kind[k], wanted[k], low[k], ed[k], bit4[k]};
+  return masks;
+}();
+
+// Whether s[0, 24) is eight sequences as IsPlainThreeBytes takes them, tested
+// eight bytes at a time: continuation bytes 10xxxxxx, leads 1110xxxx whose
+// low four bits are neither 0 (E0) nor D (ED): bit 4 of (bits + 15) is set
+// unless the bits are 0.  No sum carries from one byte into the next.
+inline bool AreEightPlainThreeBytes(const unsigned char *s) {
+  for (int k = 0; k < 3; ++k) {
+    const three_byte_masks_t &m = kThreeByteMasks[k];
+    uint64_t word;
+    std::memcpy(&word, s + 8 * k, 8);
+    const uint64_t low = word & m.low;
+    const uint64_t not_e0_nor_ed = (low + m.low) & ((low ^ m.ed) + m.low);
+    if ((word & m.kind) != m.wanted || (not_e0_nor_ed & m.bit4) != m.bit4) return false;
+  }
+  return true;
 }
 
 struct utf8_census_t {
@@ -300,6 +346,7 @@ size_t FirstIllFormedUtf8(const char *bytes, size_t size) {
       i += 8;
     }
     // Runs of the three-byte sequences that most of Chinese text is made of.
+    while (size - i >= 24 && AreEightPlainThreeBytes(s + i)) i += 24;
     while (size - i >= 3 && IsPlainThreeBytes(s + i)) i += 3;
     if (i == size) break;
     const size_t length = SequenceAt(s, i, size);
@@ -523,13 +570,13 @@ uint64_t LineAt(const char *bytes, size_t offset, text_encoding encoding) {
   return line + static_cast<uint64_t>(std::count(bytes, bytes + offset, '\n'));
 }
 
-size_t FirstNul(const piece_text_t &text) {
-  if (const auto *bytes = std::get_if<std::string>(&text)) {
+size_t FirstNul(text_view_t text) {
+  if (const auto *bytes = std::get_if<std::string_view>(&text)) {
     const void *nul = std::memchr(bytes->data(), 0, bytes->size());
     return nul == nullptr ? bytes->size() : static_cast<const char *>(nul) - bytes->data();
   }
-  const utf16_t &units = std::get<utf16_t>(text);
-  return static_cast<size_t>(std::find(units.begin(), units.end(), 0) - units.begin());
+  const utf16_view_t units = std::get<utf16_view_t>(text);
+  return static_cast<size_t>(std::find(units.data, units.data + units.size, 0) - units.data);
 }
 
 const char *EncodingName(text_encoding encoding) {

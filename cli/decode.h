@@ -149,7 +149,7 @@ class decoder_t {
 uint64_t LineAt(const char *bytes, size_t offset, text_encoding encoding);
 
 // The index of the first NUL character of `text`, or its length.
-size_t FirstNul(const piece_text_t &text);
+size_t FirstNul(text_view_t text);
 
 // The message for ill-formed text at byte `offset` of the file, on `line`:
 // where, and a hint when the bytes (those of the piece) look like another

@@ -24,6 +24,45 @@
 
 namespace cwseg {
 
+// Words, each once, with their counts: open addressing over the entries,
+// the words' bytes in one block, so that a look-up allocates nothing and
+// compares a word only when its hash agrees.  Clear keeps the room, so a
+// table that counts text after text seldom allocates.
+class word_counts_t final : public raw_sink_t {
+ public:
+  struct entry_t {
+    uint64_t hash = 0;
+    size_t at = 0;  // the word: bytes [at, at + size) of `bytes`
+    uint32_t size = 0;
+    uint32_t pos = 0;
+    uint64_t freq = 0;
+    uint64_t order = 0;  // of the result whose `pos` this is
+  };
+
+  static uint64_t Hash(std::string_view word);
+
+  // Adds `freq` to the word's entry, made if it is new; the earlier
+  // `order` keeps its `pos` (the first one added among equals).
+  void Add(std::string_view word, uint64_t hash, uint64_t freq, uint64_t order, uint32_t pos);
+  // Counts the words of a raw result once each, as the library's frequency
+  // calls count them: the part of speech of a word's first occurrence.
+  void Take(const kavri_cwseg_rawword_t *items, uint64_t count) override;
+  void Clear();
+
+  const std::vector<entry_t> &Entries() const { return entries_; }
+  bool Empty() const { return entries_.empty(); }
+  std::string_view Text(const entry_t &entry) const {
+    return {bytes_.data() + entry.at, entry.size};
+  }
+
+ private:
+  void Grow();
+
+  std::string bytes_;
+  std::vector<entry_t> entries_;
+  std::vector<uint32_t> slots_;  // an entry's index + 1, or 0; a power of two
+};
+
 class frequency_sum_t {
  public:
   frequency_sum_t() = default;
@@ -37,6 +76,8 @@ class frequency_sum_t {
   // keeps that of a word's first occurrence in one piece.  Safe on several
   // threads at once.
   void Add(const segmented_t &result, uint64_t order, uint64_t pieces);
+  // The same for the words that `counts` counted.
+  void Add(const word_counts_t &counts, uint64_t order, uint64_t pieces);
 
   // Adds everything that each of `others` summed, and empties them; on up
   // to `threads` threads, each merging partitions of its own.  Nothing else
@@ -51,37 +92,18 @@ class frequency_sum_t {
   uint64_t Pieces() const { return pieces_.load(std::memory_order_relaxed); }
 
  private:
-  struct entry_t {
-    uint64_t hash = 0;
-    size_t at = 0;  // the word: bytes [at, at + size) of its table's `bytes`
-    uint32_t size = 0;
-    uint32_t pos = 0;
-    uint64_t freq = 0;
-    uint64_t order = 0;  // of the piece whose `pos` this is
-  };
-  // Open addressing over the entries, the words' bytes in one block: a
-  // look-up allocates nothing and compares a word only when its hash agrees.
-  struct table_t {
-    std::string bytes;
-    std::vector<entry_t> entries;
-    std::vector<uint32_t> slots;  // an entry's index + 1, or 0; a power of two
-
-    std::string_view Text(const entry_t &entry) const {
-      return {bytes.data() + entry.at, entry.size};
-    }
-    // Adds `freq` to the word's entry, made if it is new; the earlier
-    // `order` keeps its `pos`.
-    void Add(std::string_view word, uint64_t hash, uint64_t freq, uint64_t order, uint32_t pos);
-    void Grow();
-  };
   struct partition_t {
     std::mutex lock;
-    table_t table;
+    word_counts_t table;
   };
   // Enough for the workers of a machine to seldom meet at one lock.
   static constexpr size_t kPartitions = 64;
 
-  static uint64_t Hash(std::string_view word);
+  // Adds `count` words, word i being `text(i)` with `hash(i)`, `freq(i)`
+  // and `pos(i)`, each partition's under its lock once.
+  template <class Text, class HashOf, class Freq, class Pos>
+  void AddWords(size_t count, uint64_t order, Text text, HashOf hash, Freq freq, Pos pos);
+
   // The top 6 bits: the tables place the entries by the low ones.
   static size_t PartitionOf(uint64_t hash) { return hash >> 58; }
   static_assert(kPartitions == 64, "PartitionOf gives 6 bits");

@@ -220,12 +220,18 @@ class line_reader_t {
 
 // A text file's last line ends with a terminator that belongs to the file,
 // not to the text: without this, every file would end in a word "\n".
-template <class Text>
-void DropFinalLineEnd(Text &text) {
-  using unit_t = typename Text::value_type;
-  if (text.empty() || text.back() != static_cast<unit_t>('\n')) return;
-  text.pop_back();
-  if (!text.empty() && text.back() == static_cast<unit_t>('\r')) text.pop_back();
+template <class Unit>
+size_t WithoutFinalLineEnd(const Unit *units, size_t size) {
+  if (size == 0 || units[size - 1] != static_cast<Unit>('\n')) return size;
+  --size;
+  return size > 0 && units[size - 1] == static_cast<Unit>('\r') ? size - 1 : size;
+}
+text_view_t WithoutFinalLineEnd(text_view_t text) {
+  if (const auto *bytes = std::get_if<std::string_view>(&text)) {
+    return bytes->substr(0, WithoutFinalLineEnd(bytes->data(), bytes->size()));
+  }
+  const utf16_view_t units = std::get<utf16_view_t>(text);
+  return utf16_view_t{units.data, WithoutFinalLineEnd(units.data, units.size)};
 }
 
 // Reads all of `in`; false after a failure.
@@ -242,17 +248,32 @@ bool ReadAll(const std::string &name, byte_source_t &in, std::string &bytes) {
   }
 }
 
+// The bytes of a whole input at `bytes`, read into a buffer.  The file is
+// read, not mapped: a mapped file that another program shortens meanwhile
+// would end the process at the first touch of a page past its new end.
+// Returns what keeps them, or nothing after saying why they cannot be had.
+std::shared_ptr<const void> WholeBytes(const std::string &name, const source_ptr &unsettled,
+                                       const std::function<void(job_t &&)> &submit,
+                                       std::string_view &bytes) {
+  auto read = std::make_shared<std::string>();
+  byte_source_t in(name);
+  if (!in.IsOpen() || !ReadAll(name, in, *read)) {
+    submit(
+        Notice(unsettled, message_kind::error, unsettled->name + ": " + in.Error(), read->size()));
+    return nullptr;
+  }
+  bytes = *read;
+  return read;
+}
+
 void ReadWhole(const std::string &name, const read_options_t &options, const decoder_t &decoder,
                const std::function<void(job_t &&)> &submit) {
   auto unsettled = std::make_shared<source_t>();
   unsettled->name = name == "-" ? kStandardInput : name;
   const std::string &label = unsettled->name;
-  byte_source_t in(name);
-  std::string bytes;
-  if (!in.IsOpen() || !ReadAll(name, in, bytes)) {
-    submit(Notice(unsettled, message_kind::error, label + ": " + in.Error(), bytes.size()));
-    return;
-  }
+  std::string_view bytes;
+  std::shared_ptr<const void> bytes_owner = WholeBytes(name, unsettled, submit, bytes);
+  if (!bytes_owner) return;
   const uint64_t file_bytes = bytes.size();
   const file_start_t start = SettleEncoding(options.from, bytes.data(), bytes.size(), true);
   if (const std::string error = StartError(start, label); !error.empty()) {
@@ -268,12 +289,13 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
     return;
   }
 
-  auto text = std::make_shared<piece_text_t>();
+  shared_text_t text;
   auto map = std::make_shared<byte_map_t>(byte_map_t::Bytes(start.mark_length));
   if (source->encoding == text_encoding::utf8 &&
       IsWellFormedUtf8(text_bytes, text_size, options.threads)) {
-    bytes.erase(0, start.mark_length);
-    *text = std::move(bytes);  // well-formed: the bytes are the text
+    // Well-formed: the bytes are the text.
+    text.view = std::string_view(text_bytes, text_size);
+    text.owner = std::move(bytes_owner);
   } else {
     decoded_t decoded;
     if (options.offsets) {
@@ -289,28 +311,33 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
       submit(Notice(source, message_kind::error, message, file_bytes));
       return;
     }
-    *text = std::move(decoded.text);
-    bytes = std::string();
+    bytes_owner.reset();
+    auto decoded_text = std::make_shared<const piece_text_t>(std::move(decoded.text));
+    text.view = View(*decoded_text);
+    text.owner = std::move(decoded_text);
   }
-  std::visit([](auto &t) { DropFinalLineEnd(t); }, *text);
-  const size_t length = Length(*text);
+  text.view = WithoutFinalLineEnd(text.view);
+  const size_t length = Length(text.view);
   if (length == 0) {
     submit(Notice(source, message_kind::warning, label + ": empty input", file_bytes));
     return;
   }
 
   std::vector<message_t> messages;
-  const size_t nul = FirstNul(*text);
+  const size_t nul = FirstNul(text.view);
   if (nul < length) {
-    const auto lines_before = std::visit(
-        [nul](const auto &t) {
-          return static_cast<uint64_t>(std::count(t.begin(), t.begin() + nul, '\n'));
-        },
-        *text);
+    uint64_t lines_before;
+    if (const auto *utf8 = std::get_if<std::string_view>(&text.view)) {
+      lines_before = static_cast<uint64_t>(std::count(utf8->data(), utf8->data() + nul, '\n'));
+    } else {
+      const uint16_t *units = std::get<utf16_view_t>(text.view).data;
+      lines_before = static_cast<uint64_t>(std::count(units, units + nul, uint16_t{'\n'}));
+    }
     messages.push_back(message_t{message_kind::nul, NulMessage(*source, 1 + lines_before), 0});
   }
-  const size_t target = std::holds_alternative<std::string>(*text) ? kPartBytes : kPartBytes / 2;
-  const auto parts = options.cut_into_parts ? CutIntoParts(*text, target)
+  const size_t target =
+      std::holds_alternative<std::string_view>(text.view) ? kPartBytes : kPartBytes / 2;
+  const auto parts = options.cut_into_parts ? CutIntoParts(text.view, target)
                                             : std::vector<std::pair<size_t, size_t>>{{0, length}};
   const auto parts_sum = parts.size() > 1 ? std::make_shared<frequency_sum_t>() : nullptr;
   uint64_t counted = 0;
@@ -340,8 +367,7 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
 // The characters that CutIntoParts looks at, for UTF-8 bytes and for UTF-16
 // units.  Both see only well-formed text.
 struct utf8_cuts_t {
-  const std::string &s;
-  size_t Size() const { return s.size(); }
+  std::string_view s;
   // The length of a sentence end at `i`, or 0.
   size_t SentenceEnd(size_t i) const {
     if (s.size() - i < 3) return 0;
@@ -366,8 +392,7 @@ struct utf8_cuts_t {
 };
 
 struct utf16_cuts_t {
-  const utf16_t &s;
-  size_t Size() const { return s.size(); }
+  const uint16_t *s;
   size_t SentenceEnd(size_t i) const {
     return s[i] == 0x3002 || s[i] == 0xFF01 || s[i] == 0xFF1F ? 1 : 0;
   }
@@ -379,11 +404,10 @@ struct utf16_cuts_t {
 };
 
 template <class Cuts>
-std::vector<std::pair<size_t, size_t>> Cut(const Cuts &text, size_t target) {
-  std::vector<std::pair<size_t, size_t>> parts;
-  const size_t size = text.Size();
-  size_t begin = 0;
-  size_t at = target;
+void Cut(const Cuts &text, size_t first, size_t size, size_t target,
+         std::vector<std::pair<size_t, size_t>> &parts) {
+  size_t begin = first;
+  size_t at = first + target;
   while (at < size) {
     const size_t end_length = text.SentenceEnd(at);
     if (end_length == 0) {
@@ -402,7 +426,6 @@ std::vector<std::pair<size_t, size_t>> Cut(const Cuts &text, size_t target) {
     }
   }
   parts.emplace_back(begin, size);
-  return parts;
 }
 
 }  // namespace
@@ -416,9 +439,19 @@ void ReadInput(const std::string &name, const read_options_t &options, const dec
   }
 }
 
-std::vector<std::pair<size_t, size_t>> CutIntoParts(const piece_text_t &text, size_t target) {
-  if (const auto *bytes = std::get_if<std::string>(&text)) return Cut(utf8_cuts_t{*bytes}, target);
-  return Cut(utf16_cuts_t{std::get<utf16_t>(text)}, target);
+std::vector<std::pair<size_t, size_t>> CutIntoParts(text_view_t text, size_t target) {
+  std::vector<std::pair<size_t, size_t>> parts;
+  CutIntoParts(text, 0, Length(text), target, parts);
+  return parts;
+}
+
+void CutIntoParts(text_view_t text, size_t first, size_t last, size_t target,
+                  std::vector<std::pair<size_t, size_t>> &parts) {
+  if (const auto *bytes = std::get_if<std::string_view>(&text)) {
+    Cut(utf8_cuts_t{*bytes}, first, last, target, parts);
+  } else {
+    Cut(utf16_cuts_t{std::get<utf16_view_t>(text).data}, first, last, target, parts);
+  }
 }
 
 }  // namespace cwseg

@@ -40,7 +40,12 @@ void ReadInput(const std::string &name, const read_options_t &options, const dec
 // blanks between them, which the library drops there anyway.  Parts are
 // about `target` units long.  The ranges [begin, end) cover the text but
 // the dropped runs, in order; one range when there is no such place.
-std::vector<std::pair<size_t, size_t>> CutIntoParts(const piece_text_t &text, size_t target);
+std::vector<std::pair<size_t, size_t>> CutIntoParts(text_view_t text, size_t target);
+
+// The same for units [first, last) of `text`, one of the ranges that
+// CutIntoParts gave or the whole text: its ranges are appended to `parts`.
+void CutIntoParts(text_view_t text, size_t first, size_t last, size_t target,
+                  std::vector<std::pair<size_t, size_t>> &parts);
 
 }  // namespace cwseg
 

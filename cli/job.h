@@ -54,7 +54,7 @@ struct job_t {
   std::string bytes;
   std::vector<line_t> lines;
 
-  std::shared_ptr<const piece_text_t> whole;
+  shared_text_t whole;
   std::shared_ptr<const byte_map_t> whole_map;  // with --offsets: where its units came from
   size_t begin = 0, end = 0;
   size_t part = 0, parts = 1;

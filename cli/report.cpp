@@ -321,29 +321,59 @@ class jsonl_report_t : public report_t {
   const report_shape_t shape_;
 };
 
+// Appends `count` words joined by `delimiter`, a delimiter before the first
+// too unless `first`; `bytes(i)` gives word i's address and `size(i)` its
+// length.  Written in place, one resize for them all, since this is the
+// words format's whole output.
+template <class Bytes, class Size>
+void AppendJoined(std::string &out, size_t count, bool first, const std::string &delimiter,
+                  Bytes bytes, Size size) {
+  if (count == 0) return;
+  size_t total = (count - (first ? 1 : 0)) * delimiter.size();
+  for (size_t i = 0; i < count; ++i) total += size(i);
+  const size_t at = out.size();
+  out.resize(at + total);
+  char *to = &out[at];
+  const bool one_byte = delimiter.size() == 1;  // the usual blank: a store, not a copy
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0 || !first) {
+      if (one_byte) {
+        *to++ = delimiter[0];
+      } else {
+        to = CopyBytes(to, delimiter.data(), delimiter.size());
+      }
+    }
+    to = CopyBytes(to, bytes(i), size(i));
+  }
+}
+
 // The text back: each input line as one output line, its words joined by
 // the delimiter, so that the output lines up with the input.
 class words_report_t : public report_t {
  public:
   explicit words_report_t(const report_shape_t &shape) : shape_(shape) {}
 
-  // Written in place, since a line's words are this format's whole output.
   void Piece(const piece_t & /*piece*/, const segmented_t &result,
              std::string &out) const override {
     const std::vector<word_t> &words = result.words;
-    const std::string &delimiter = shape_.delimiter;
-    size_t size = 1;  // the line break
-    for (const word_t &word : words) size += word.size;
-    if (!words.empty()) size += (words.size() - 1) * delimiter.size();
-    const size_t at = out.size();
-    out.resize(at + size);
-    char *to = &out[at];
-    for (size_t i = 0; i < words.size(); ++i) {
-      if (i > 0) to = CopyBytes(to, delimiter.data(), delimiter.size());
-      to = CopyBytes(to, result.text.data() + words[i].at, words[i].size);
-    }
-    *to = '\n';
+    AppendJoined(
+        out, words.size(), true, shape_.delimiter,
+        [&](size_t i) { return result.text.data() + words[i].at; },
+        [&](size_t i) { return words[i].size; });
+    out += '\n';
   }
+
+  bool TakesItems() const override { return true; }
+
+  void PieceItems(const kavri_cwseg_rawword_t *items, uint64_t count, bool first,
+                  std::string &out) const override {
+    AppendJoined(
+        out, count, first, shape_.delimiter,
+        [items](size_t i) { return static_cast<const char *>(items[i].word); },
+        [items](size_t i) { return items[i].length; });
+  }
+
+  void EndItems(std::string &out) const override { out += '\n'; }
 
   bool KeepsEmptyLines() const override { return true; }
   std::string Refused(const piece_t & /*piece*/) const override { return "\n"; }

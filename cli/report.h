@@ -37,6 +37,17 @@ class report_t {
   // pieces; raw words in text order, frequencies in the library's order.
   virtual void Piece(const piece_t &piece, const segmented_t &result, std::string &out) const = 0;
 
+  // Whether a raw piece may be rendered from the library's items as they
+  // come (PieceItems, run by run, then EndItems), with no copy of its words
+  // in between.  Only the words format, whose output is the words alone.
+  virtual bool TakesItems() const { return false; }
+  // Appends the words of one run of a piece; `first`: no word of the piece
+  // came before them.
+  virtual void PieceItems(const kavri_cwseg_rawword_t * /*items*/, uint64_t /*count*/,
+                          bool /*first*/, std::string & /*out*/) const {}
+  // Completes a piece rendered by PieceItems (also one with no word).
+  virtual void EndItems(std::string & /*out*/) const {}
+
   // What goes between two pieces.
   virtual std::string Between() const { return {}; }
 

@@ -95,6 +95,27 @@ const uint16_t *FindNul(const uint16_t *begin, const uint16_t *end) {
   return std::find(begin, end, uint16_t{0});
 }
 
+// Calls `run` on each run of the text between NULs that is not empty, in
+// order, until one fails.
+template <class Char, class Run>
+status_t EachRun(const Char *text, uint64_t length, Run run) {
+  const Char *const end = text + length;
+  for (const Char *begin = text;;) {
+    const Char *const nul = FindNul(begin, end);
+    if (nul > begin) {
+      const status_t status = run(begin, static_cast<uint64_t>(nul - begin));
+      if (status != status_t::ok) return status;
+    }
+    if (nul == end) return status_t::ok;
+    begin = nul + 1;
+  }
+}
+
+// The library reads a UTF-16 text that starts with U+FFFE in the other
+// byte order; such a text cannot be handed over as it is.
+bool StartsSwapped(const char * /*text*/) { return false; }
+bool StartsSwapped(const uint16_t *text) { return text[0] == kSwappedByteOrderMark; }
+
 // The part of speech and count of a word summed over several runs.
 struct sum_t {
   uint32_t pos = 0;
@@ -193,28 +214,53 @@ status_t segmenter_t::Segment(text_view_t text, bool raw, segmented_t &out, bool
 template <class Calls>
 status_t segmenter_t::Runs(const Calls &calls, const typename Calls::char_type *text,
                            uint64_t length, bool raw, bool offsets, segmented_t &out) const {
-  const auto *const end = text + length;
-  const auto *nul = FindNul(text, end);
-  if (nul == end) return Run(calls, text, length, raw, offsets, out);
+  if (FindNul(text, text + length) == text + length) {
+    return Run(calls, text, length, raw, offsets, out);
+  }
   std::map<std::string, sum_t, std::less<>> sums;
   segmented_t run;
-  for (const auto *begin = text;; begin = nul + 1) {
-    nul = FindNul(begin, end);
-    if (nul > begin) {
-      run.Clear();
-      const status_t status =
-          Run(calls, begin, static_cast<uint64_t>(nul - begin), raw, offsets, run);
-      if (status != status_t::ok) return status;
-      if (raw) {
-        // Places in the run, as places in the text.
-        out.Append(run, offsets ? static_cast<uint64_t>(begin - text) : 0);
-      } else {
-        AddFrequencies(run, sums);
-      }
+  const status_t status = EachRun(text, length, [&](const auto *begin, uint64_t size) {
+    run.Clear();
+    const status_t status = Run(calls, begin, size, raw, offsets, run);
+    if (status != status_t::ok) return status;
+    if (raw) {
+      // Places in the run, as places in the text.
+      out.Append(run, offsets ? static_cast<uint64_t>(begin - text) : 0);
+    } else {
+      AddFrequencies(run, sums);
     }
-    if (nul == end) break;
-  }
+    return status_t::ok;
+  });
+  if (status != status_t::ok) return status;
   if (!raw) TakeFrequencies(sums, out);
+  return status_t::ok;
+}
+
+status_t segmenter_t::Segment(text_view_t text, raw_sink_t &sink) const {
+  const auto each_run = [this, &sink](const auto &calls, const auto *begin, uint64_t length) {
+    return EachRun(begin, length, [this, &calls, &sink](const auto *run, uint64_t size) {
+      if (StartsSwapped(run)) return status_t::starts_with_fffe;
+      return RunRaw(calls, run, size, [&sink](const kavri_cwseg_rawword_t *items, uint64_t count) {
+        sink.Take(items, count);
+      });
+    });
+  };
+  if (const auto *bytes = std::get_if<std::string_view>(&text)) {
+    return each_run(kUtf8Calls, bytes->data(), bytes->size());
+  }
+  const utf16_view_t units = std::get<utf16_view_t>(text);
+  return each_run(kUtf16Calls, units.data, units.size);
+}
+
+// A raw call's items, handed to `take` while they live.
+template <class Calls, class Take>
+status_t segmenter_t::RunRaw(const Calls &calls, const typename Calls::char_type *text,
+                             uint64_t length, Take take) const {
+  raw_result_t result;
+  if (calls.raw(handle_.get(), &filters_, text, length, &result.items, &result.count) != 0) {
+    return Refusal(calls, text, length);
+  }
+  take(result.items, result.count);
   return status_t::ok;
 }
 
@@ -225,37 +271,42 @@ status_t segmenter_t::Runs(const Calls &calls, const typename Calls::char_type *
 // once.  UTF-8 text reaches the calls checked, so there a failed raw call
 // means no word.
 template <class Calls>
+status_t segmenter_t::Refusal(const Calls &calls, const typename Calls::char_type *text,
+                              uint64_t length) const {
+  if (!calls.converts) return status_t::ok;
+  kavri_cwseg_wordfreq_list_t *result = nullptr;
+  if (calls.frequencies(handle_.get(), &filters_, text, length, &result) != 0) {
+    return status_t::ill_formed;
+  }
+  const list_ptr list(result);
+  return status_t::ok;
+}
+
+template <class Calls>
 status_t segmenter_t::Run(const Calls &calls, const typename Calls::char_type *text,
                           uint64_t length, bool raw, bool offsets, segmented_t &out) const {
-  // The library reads a UTF-16 text that starts with U+FFFE in the other
-  // byte order; such a text cannot be handed over as it is.
-  if constexpr (std::is_same_v<typename Calls::char_type, uint16_t>) {
-    if (text[0] == kSwappedByteOrderMark) return status_t::starts_with_fffe;
-  }
+  if (StartsSwapped(text)) return status_t::starts_with_fffe;
   if (raw && offsets) {
     span_result_t result;
-    if (calls.spans(handle_.get(), &filters_, text, length, &result.items, &result.count) == 0) {
-      TakeItems(result.items, result.count, out, [](word_t &word, const kavri_cwseg_span_t &item) {
-        word.start = item.start;
-        word.end = item.end;
-      });
-      return status_t::ok;
+    if (calls.spans(handle_.get(), &filters_, text, length, &result.items, &result.count) != 0) {
+      return Refusal(calls, text, length);
     }
-    if (!calls.converts) return status_t::ok;
-  } else if (raw) {
-    raw_result_t result;
-    if (calls.raw(handle_.get(), &filters_, text, length, &result.items, &result.count) == 0) {
-      TakeItems(result.items, result.count, out, [](word_t &, const kavri_cwseg_rawword_t &) {});
-      return status_t::ok;
-    }
-    if (!calls.converts) return status_t::ok;
+    TakeItems(result.items, result.count, out, [](word_t &word, const kavri_cwseg_span_t &item) {
+      word.start = item.start;
+      word.end = item.end;
+    });
+    return status_t::ok;
+  }
+  if (raw) {
+    return RunRaw(calls, text, length, [&out](const kavri_cwseg_rawword_t *items, uint64_t count) {
+      TakeItems(items, count, out, [](word_t &, const kavri_cwseg_rawword_t &) {});
+    });
   }
   kavri_cwseg_wordfreq_list_t *result = nullptr;
   if (calls.frequencies(handle_.get(), &filters_, text, length, &result) != 0) {
     return status_t::ill_formed;
   }
   const list_ptr list(result);
-  if (raw) return status_t::ok;  // the raw call kept no word
   TakeItems(list->items, list->count, out,
             [](word_t &word, const kavri_cwseg_wordfreq_t &item) { word.freq = item.freq; });
   out.max_freq = list->max_freq;

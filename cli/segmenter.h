@@ -48,6 +48,17 @@ struct segmented_t {
   void Clear();
 };
 
+// Takes the words of a raw result as the library returns them, run by run
+// (a text with NULs has several), so that a caller renders or counts them
+// without a copy in between.  The items live only during Take.
+class raw_sink_t {
+ public:
+  virtual void Take(const kavri_cwseg_rawword_t *items, uint64_t count) = 0;
+
+ protected:
+  ~raw_sink_t() = default;
+};
+
 enum class status_t {
   ok,                // `words` holds the result, which may be empty
   ill_formed,        // the converter refused the text
@@ -73,6 +84,12 @@ class segmenter_t {
   // library's calls are, on one handle.
   status_t Segment(text_view_t text, bool raw, segmented_t &out, bool offsets = false) const;
 
+  // Segments `text` as Segment does with `raw`, and hands `sink` the words
+  // of each run in text order, as the raw calls return them; a run that
+  // keeps no word is not handed over.  On a refusal the runs before it have
+  // been handed over already.  Safe on several threads at once.
+  status_t Segment(text_view_t text, raw_sink_t &sink) const;
+
   // The library's name of its segmentation engine ("fast", "friso", ...).
   std::string EngineName() const;
 
@@ -90,6 +107,12 @@ class segmenter_t {
   template <class Calls>
   status_t Run(const Calls &calls, const typename Calls::char_type *text, uint64_t length, bool raw,
                bool offsets, segmented_t &out) const;
+  template <class Calls, class Take>
+  status_t RunRaw(const Calls &calls, const typename Calls::char_type *text, uint64_t length,
+                  Take take) const;
+  template <class Calls>
+  status_t Refusal(const Calls &calls, const typename Calls::char_type *text,
+                   uint64_t length) const;
 
   // Declared before the handle, which keeps a pointer to it: destroyed after.
   std::unique_ptr<void, context_deleter_t> replacing_;  // null: strict

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -42,6 +43,25 @@ inline text_view_t View(const piece_text_t &text, size_t begin, size_t end) {
 
 inline text_view_t View(const piece_text_t &text) { return View(text, 0, Length(text)); }
 
+inline size_t Length(text_view_t text) {
+  if (const auto *bytes = std::get_if<std::string_view>(&text)) return bytes->size();
+  return std::get<utf16_view_t>(text).size;
+}
+
+// Units [begin, end) of a view.
+inline text_view_t View(text_view_t text, size_t begin, size_t end) {
+  if (const auto *bytes = std::get_if<std::string_view>(&text))
+    return bytes->substr(begin, end - begin);
+  return utf16_view_t{std::get<utf16_view_t>(text).data + begin, end - begin};
+}
+
+// A whole file's text as its jobs share it: its units, and what keeps them
+// (the decoded text, or the bytes read).
+struct shared_text_t {
+  text_view_t view;
+  std::shared_ptr<const void> owner;
+};
+
 // Copies n bytes to `to` and returns the end of the copy.  Words are short,
 // so up to 16 bytes are copied in place, without a call.
 inline char *CopyBytes(char *to, const char *from, size_t n) {
@@ -65,6 +85,27 @@ inline char *CopyBytes(char *to, const char *from, size_t n) {
     to[n - 1] = from[n - 1];
   }
   return to + n;
+}
+
+// Whether the first and the last sizeof(Word) of n bytes at `a` and `b` are
+// the same, which for n up to twice that is all of them.
+template <class Word>
+bool SameEnds(const char *a, const char *b, size_t n) {
+  Word a_head, a_tail, b_head, b_tail;
+  std::memcpy(&a_head, a, sizeof(Word));
+  std::memcpy(&a_tail, a + n - sizeof(Word), sizeof(Word));
+  std::memcpy(&b_head, b, sizeof(Word));
+  std::memcpy(&b_tail, b + n - sizeof(Word), sizeof(Word));
+  return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
+}
+
+// Whether n bytes at `a` and at `b` are the same; like CopyBytes, up to 16
+// bytes are compared in place, without a call.
+inline bool SameBytes(const char *a, const char *b, size_t n) {
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  if (n >= 8) return SameEnds<uint64_t>(a, b, n);
+  if (n >= 4) return SameEnds<uint32_t>(a, b, n);
+  return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 
 // What names a piece in messages and labels, while its source is there.

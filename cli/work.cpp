@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "input.h"
+
 namespace cwseg {
 namespace {
 
@@ -38,6 +40,22 @@ void PlaceInInput(segmented_t &result, const byte_map_t &map, size_t first) {
 // the pieces of a job in order.
 uint64_t Order(uint64_t sequence, size_t index) { return (sequence << 32) | index; }
 
+// Hands a piece's raw words from the library straight to the report.
+class rendering_sink_t final : public raw_sink_t {
+ public:
+  rendering_sink_t(const report_t &report, std::string &out) : report_(report), out_(out) {}
+
+  void Take(const kavri_cwseg_rawword_t *items, uint64_t count) override {
+    report_.PieceItems(items, count, first_, out_);
+    first_ = false;
+  }
+
+ private:
+  const report_t &report_;
+  std::string &out_;
+  bool first_ = true;
+};
+
 class outcome_builder_t {
  public:
   outcome_builder_t(job_t &job, const work_context_t &context) : context_(context) {
@@ -46,6 +64,11 @@ class outcome_builder_t {
     outcome_.input_bytes = job.input_bytes;
     outcome_.messages = std::move(job.messages);
     for (const message_t &message : outcome_.messages) Note(message.kind);
+    // Room for about what the words format makes of the lines (a delimiter
+    // a word), so that the output seldom grows by copying.
+    if (job.kind == job_t::kind_t::lines) {
+      outcome_.output.reserve(job.bytes.size() + job.bytes.size() / 2 + job.lines.size());
+    }
   }
 
   void Say(message_kind kind, std::string text) {
@@ -67,6 +90,24 @@ class outcome_builder_t {
     } else {
       Render(piece, result);
     }
+  }
+
+  // Segments a piece that came through the library straight into the
+  // output (report_t::TakesItems); on a refusal the output is as before.
+  status_t SegmentAndRender(text_view_t text) {
+    const size_t mark = outcome_.output.size();
+    const bool had_pieces = outcome_.has_pieces;
+    Separate();
+    rendering_sink_t sink(context_.report, outcome_.output);
+    const status_t status = context_.segmenter.Segment(text, sink);
+    if (status != status_t::ok) {
+      outcome_.output.resize(mark);
+      outcome_.has_pieces = had_pieces;
+      return status;
+    }
+    context_.report.EndItems(outcome_.output);
+    ++outcome_.segmented;
+    return status;
   }
 
   // A piece that did not.
@@ -98,6 +139,8 @@ void WorkLines(const job_t &job, const work_context_t &context, worker_state_t &
                outcome_builder_t &out) {
   const source_t &source = *job.source;
   const bool raw = context.raw && !context.total;
+  // The words format renders each line's words as the library returns them.
+  const bool direct = raw && !context.offsets && context.report.TakesItems();
   segmented_t result;  // each line's, in the room of the lines before
   for (size_t i = 0; i < job.lines.size(); ++i) {
     const line_t &line = job.lines[i];
@@ -128,53 +171,92 @@ void WorkLines(const job_t &job, const work_context_t &context, worker_state_t &
       text = View(decoded.text);
     }
     if (HasNul(text)) out.Say(message_kind::nul, NulMessage(source, line.number));
-    const status_t status = context.segmenter.Segment(text, raw, result, context.offsets);
+    const status_t status = direct ? out.SegmentAndRender(text)
+                                   : context.segmenter.Segment(text, raw, result, context.offsets);
     if (status != status_t::ok) {
       out.Say(message_kind::error, Refusal(piece, status));
       out.Refused(piece);
       continue;
     }
+    if (direct) continue;
     if (context.offsets) PlaceInInput(result, map, 0);
     out.Segmented(piece, result, Order(job.sequence, i), state);
   }
 }
 
-// A whole file, or one part of it.  A part's result goes back unrendered:
-// the writer puts the parts together, their frequencies summed here
-// already.  The --total sum takes each part as it comes, counting the file
-// as one piece.
-void WorkPart(const job_t &job, const work_context_t &context, worker_state_t &state,
-              outcome_builder_t &out) {
-  const piece_t piece{job.source->name, 0};
-  const bool raw = context.raw && !context.total;
-  segmented_t result;
-  const status_t status =
-      context.segmenter.Segment(View(*job.whole, job.begin, job.end), raw, result, context.offsets);
-  if (status == status_t::ok && job.whole_map) PlaceInInput(result, *job.whole_map, job.begin);
-  const bool whole = job.parts == 1 || context.total;  // no part for the writer
-  if (status != status_t::ok) {
-    out.Say(message_kind::error, Refusal(piece, status));
-    if (whole) return;
-  } else if (whole) {
-    if (job.part == 0) {
-      out.Segmented(piece, result, Order(job.sequence, 0), state);
-    } else {
-      state.total.Add(result, Order(job.sequence, 0), 0);
-    }
+// The length of the stretches that a counted part is segmented in, in
+// UTF-8 bytes (UTF-16 stretches have half as many units).
+constexpr size_t kCountStretchBytes = 1 << 11;
+
+// The frequencies of one part of a file cut for several threads: its words
+// counted as the raw calls return them, in the worker's own table, so that
+// no part has the library build and sort a table of its own; then added to
+// the file's sum, or to the worker's --total.  On many threads that took
+// 0.83 of the time of one frequency call a part.
+void CountPart(const job_t &job, const work_context_t &context, worker_state_t &state,
+               outcome_builder_t &out) {
+  word_counts_t &counts = state.part_counts;
+  counts.Clear();
+  // In stretches, where the words stay the same, so that a raw result holds
+  // some hundreds of words at a time, not a whole part's 40,000, each with
+  // blocks of its own (on 15 threads 59 MB resident at the peak against 85).
+  std::vector<std::pair<size_t, size_t>> &stretches = state.stretches;
+  stretches.clear();
+  const size_t target = std::holds_alternative<std::string_view>(job.whole.view)
+                            ? kCountStretchBytes
+                            : kCountStretchBytes / 2;
+  CutIntoParts(job.whole.view, job.begin, job.end, target, stretches);
+  status_t status = status_t::ok;
+  for (size_t s = 0; s < stretches.size() && status == status_t::ok; ++s) {
+    status = context.segmenter.Segment(
+        View(job.whole.view, stretches[s].first, stretches[s].second), counts);
+  }
+  const bool ok = status == status_t::ok;
+  if (!ok) out.Say(message_kind::error, Refusal(piece_t{job.source->name, 0}, status));
+  outcome_t &outcome = out.Outcome();
+  if (ok && job.part == 0) outcome.segmented = 1;  // the file is one piece
+  const uint64_t pieces = job.part == 0 ? 1 : 0;
+  if (context.total) {
+    if (ok) state.total.Add(counts, Order(job.sequence, 0), pieces);
     return;
   }
+  outcome.is_part = true;
+  outcome.part = job.part;
+  outcome.parts = job.parts;
+  outcome.part_ok = ok;
+  outcome.parts_sum = job.parts_sum;
+  if (ok) job.parts_sum->Add(counts, job.part, pieces);
+}
+
+// A whole file, or one part of it.  A part's raw result goes back
+// unrendered: the writer puts the parts together.
+void WorkPart(const job_t &job, const work_context_t &context, worker_state_t &state,
+              outcome_builder_t &out) {
+  const bool raw = context.raw && !context.total;
+  // A file read whole, not cut, is one frequency call: on one thread that
+  // keeps one table hot and sorts it once, which counting cannot beat.
+  if (!raw && job.parts > 1) {
+    CountPart(job, context, state, out);
+    return;
+  }
+  const piece_t piece{job.source->name, 0};
+  segmented_t result;
+  const status_t status = context.segmenter.Segment(View(job.whole.view, job.begin, job.end), raw,
+                                                    result, context.offsets);
+  if (status == status_t::ok && job.whole_map) PlaceInInput(result, *job.whole_map, job.begin);
+  if (status != status_t::ok) out.Say(message_kind::error, Refusal(piece, status));
+  if (job.parts == 1) {
+    if (status == status_t::ok) out.Segmented(piece, result, Order(job.sequence, 0), state);
+    return;
+  }
+  // A part's raw words, for the writer to put together.
   outcome_t &outcome = out.Outcome();
   outcome.is_part = true;
   outcome.part = job.part;
   outcome.parts = job.parts;
   outcome.part_ok = status == status_t::ok;
   if (outcome.part_ok && job.part == 0) outcome.segmented = 1;  // the file is one piece
-  outcome.parts_sum = job.parts_sum;
-  if (raw) {
-    outcome.part_result = std::move(result);
-  } else if (outcome.part_ok) {
-    job.parts_sum->Add(result, job.part, job.part == 0 ? 1 : 0);
-  }
+  outcome.part_result = std::move(result);
 }
 
 }  // namespace

@@ -101,6 +101,12 @@ iconv -f UTF-8 -t UTF-16LE sample.txt >le-nobom.txt
 iconv -f UTF-8 -t UTF-16BE sample.txt >be-nobom.txt
 printf '今天\xff上午\n' >bad8.txt
 printf '今天上午\n讲座\xc3(\n' >bad8-lines.txt
+# Inside long runs of Chinese characters, which are checked eight at a time:
+# a surrogate (ED A0 80), an overlong form (E0 80 80), a cut sequence.
+run10=今天上午市图书馆举办
+printf '%s\xed\xa0\x80%s\n' "$run10" "$run10" >run-surrogate.txt
+printf '%s%s\xe0\x80\x80%s\n' "$run10" 一 "$run10" >run-overlong.txt
+printf '%s%s\xe4\xb8(%s\n' "$run10$run10" 一二 "$run10" >run-cut.txt
 printf '\xff\xfe\xca\x4e\x00\xd8\x29\x59' >bad16.txt # 今, a lone high surrogate, 天
 printf '\xff\xfe\x00\xd8\x20\x00\x00\xdc' >apart16.txt # lone D800, a blank, lone DC00
 printf '\xff\xfeA' >odd16.txt
@@ -123,6 +129,8 @@ printf '\xc4\xe3\xff\xba\xc3' >bad-gb.txt
 printf 'hello world\n' | iconv -f UTF-8 -t UTF-16LE >asc16.txt # every other byte NUL
 printf '讲座\n今天\0上午\n' >nul.txt
 printf '今天\0上午' | iconv -f UTF-8 -t UTF-16LE >nul16.txt
+# 今天, NUL, then a run that starts with U+FFFE, 好; a second line 讲座.
+printf '\xff\xfe\xca\x4e\x29\x59\x00\x00\xfe\xff\x7d\x59\x0a\x00\xb2\x8b\xa7\x5e\x0a\x00' >fffe-run16.txt
 printf '   ' >blanks.txt
 for i in $(seq 12); do printf '好\xff\n'; done >many-bad.txt
 { printf '\xff\xfe'; printf '今\n' | iconv -f UTF-8 -t UTF-16LE; printf 'x'; } >odd16-lines.txt
@@ -184,6 +192,7 @@ threads_group() {
   { head -n 1000 "$texts/zh-hans.utf8"; cat "$texts/zh-hant.utf8"; } >big.txt
   iconv -f UTF-8 -t UTF-16 big.txt >big16.txt
   iconv -f UTF-8 -t GB18030 big.txt >big-gb.txt
+  { head -n 600 big.txt; printf '讲座\000持续\n'; tail -n +601 big.txt; } >big-nul.txt
 
   # -j 4 must print what -j 1 prints, byte for byte.
   local jobs_cases name args
@@ -197,6 +206,9 @@ words format                          | -F words big.txt
 total over lines                      | --total --lines big.txt
 total over parts, json                | --total -F json big.txt
 UTF-16 parts                          | --raw big16.txt
+frequencies of UTF-16 parts           | -F tsv big16.txt
+frequencies of parts with a NUL       | -F tsv big-nul.txt
+total over UTF-8 and UTF-16 parts     | --total -F tsv big.txt big16.txt big-nul.txt
 GB18030 lines                         | -F words --from gb18030 big-gb.txt
 several files, several kinds          | --raw sample.txt big.txt le.txt big16.txt
 EOF_JOBS
@@ -204,6 +216,13 @@ EOF_JOBS
   while IFS='|' read -r name args; do
     same_output "-j 4 as -j 1: $(trim "$name")" "-j 1 $args" "-j 4 $args"
   done <<<"$jobs_cases"
+
+  # On one thread a file's table comes from one frequency call; cut into
+  # parts, its words are counted from the raw calls, also for --total.
+  same_output "--total of a file in parts as its own table" "-j 1 -F tsv big.txt" \
+    "-j 4 --total -F tsv big.txt"
+  same_output "--total of a UTF-16 file in parts as its own table" "-j 1 -F tsv big16.txt" \
+    "-j 4 --total -F tsv big16.txt"
 
   # Over 2 MB, a whole file's UTF-8 is checked in stretches on several
   # threads: an ill-formed byte in the last one refuses it as on one thread.
@@ -319,6 +338,9 @@ lexicon line beyond friso's      | 1 | err   | cwseg: cannot load configuration 
 lex_dir without its final slash   | 1 | err   | cwseg: cannot load the lexicon of noslash/friso.ini: lex_dir 'dict' (noslash/dic/) holds no friso.lex.ini that lists a word; friso reads a relative lex_dir without its last character, so end it with '/' | --config noslash sample.txt
 configuration dir without slash   | 0 | out   |   3    0  讲座 | --config conf sample.txt
 ill-formed UTF-8 refused, where   | 1 | err   | cwseg: bad8.txt:1: ill-formed UTF-8 text at byte offset 6 (--replace-invalid | bad8.txt
+a surrogate in a run of Chinese   | 1 | err   | cwseg: run-surrogate.txt:1: ill-formed UTF-8 text at byte offset 30 | run-surrogate.txt
+an overlong form in a run         | 1 | err   | cwseg: run-overlong.txt:1: ill-formed UTF-8 text at byte offset 33 | run-overlong.txt
+a cut sequence in a run, by lines | 1 | err   | cwseg: run-cut.txt:1: ill-formed UTF-8 text at byte offset 66 | --lines run-cut.txt
 ill-formed UTF-8 names its line   | 1 | err   | cwseg: bad8-lines.txt:2: ill-formed UTF-8 text | --lines bad8-lines.txt
 ill-formed UTF-8, others printed  | 1 | out   | ==> bad8-lines.txt:1 <== | --lines bad8-lines.txt
 ill-formed UTF-8 replaced         | 0 | out   |   0  今天\n  0  \xef\xbf\xbd\n  0  上午 | --raw --replace-invalid bad8.txt
@@ -424,6 +446,7 @@ NUL parts a line's pieces         | 0 | out=  | 讲座\n今天/上午\n | --line
 NUL parts the frequencies         | 0 | out=  | word\tfreq\tpos\n上午\t1\t0\n今天\t1\t0\n讲座\t1\t0\n | -F tsv nul.txt
 NUL in UTF-16                     | 0 | err   | cwseg: nul16.txt:1: NUL character | --from utf-16le nul16.txt
 NUL parts UTF-16 pieces           | 0 | out=  | 今天/上午\n | -F words -d / --from utf-16le nul16.txt
+a refused run takes its line back | 1 | out=  | \n讲座\n | -F words fffe-run16.txt
 offsets after a NUL count it      | 0 | out=  | word\tpos\tstart\tend\n讲座\t0\t0\t6\n今天\t0\t7\t13\n上午\t0\t14\t20\n | --raw --offsets -F tsv nul.txt
 UTF-8 mark with --from utf-16le   | 1 | err   | cwseg: utf8-bom.txt: the byte-order mark contradicts --from | --from utf-16le utf8-bom.txt
 UTF-8 mark with --from utf-16be   | 1 | err   | cwseg: utf8-bom.txt: the byte-order mark contradicts --from | --from utf-16be utf8-bom.txt
@@ -571,6 +594,16 @@ for format in text words; do
   check "--offsets with -F $format: a usage error that says why" \
     eval "[ $status -eq 2 ] && grep -qF 'needs a format with a column or member for them: tsv, json or jsonl' err.txt"
 done
+
+# A named pipe given as a file is read, not mapped: opening it only to find
+# it is no regular file would lose what its writer sends.
+rm -f named.fifo
+mkfifo named.fifo
+printf '今天上午\n' >named.fifo &
+timeout 60 "$cwseg" --raw -F tsv named.fifo >out.txt 2>err.txt
+check "a named pipe is read whole" grep -qx $'今天\t0' out.txt
+kill %% 2>/dev/null
+wait
 
 # --make-config: a directory that a host loads, written whole or not at all.
 leftovers() { compgen -G '.made*' >/dev/null || compgen -G '.other*' >/dev/null; }
