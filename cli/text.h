@@ -29,19 +29,12 @@ struct utf16_view_t {
 // length, no terminator needed.
 using text_view_t = std::variant<std::string_view, utf16_view_t>;
 
-inline size_t Length(const piece_text_t &text) {
-  return std::visit([](const auto &t) { return t.size(); }, text);
+// All of `text`, as the library's calls take it.
+inline text_view_t View(const piece_text_t &text) {
+  if (const auto *bytes = std::get_if<std::string>(&text)) return std::string_view(*bytes);
+  const utf16_t &units = std::get<utf16_t>(text);
+  return utf16_view_t{units.data(), units.size()};
 }
-
-// Units [begin, end) of `text`: bytes of UTF-8 or units of UTF-16.
-inline text_view_t View(const piece_text_t &text, size_t begin, size_t end) {
-  if (const auto *bytes = std::get_if<std::string>(&text)) {
-    return std::string_view(bytes->data() + begin, end - begin);
-  }
-  return utf16_view_t{std::get<utf16_t>(text).data() + begin, end - begin};
-}
-
-inline text_view_t View(const piece_text_t &text) { return View(text, 0, Length(text)); }
 
 inline size_t Length(text_view_t text) {
   if (const auto *bytes = std::get_if<std::string_view>(&text)) return bytes->size();

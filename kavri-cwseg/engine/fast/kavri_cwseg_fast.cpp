@@ -25,33 +25,26 @@ constexpr kavri_cwseg_oom_lines_t kRawSegmentingLines{
     kUnitFast, "kavri_cwseg_algimpl_fast_t::RawSegmenting", 147, 0, 36};
 
 // Room for the words of a text, reserved at once: Chinese text has a word
-// every 5 to 6 bytes, so a text of n bytes seldom has more than n / 4.  The
-// room is at most 63 records (1,008 bytes), as much as one of malloc's
-// small blocks holds: a larger block makes malloc first merge the blocks
-// freed since, the last call's words among them, which then slows the
-// allocation of every word that follows.  Past that the sequence grows as
-// it fills.
+// every 5 to 6 bytes, so a text of n bytes seldom has more than n / 4, and
+// no more distinct words.  The room is capped at what one of malloc's small
+// blocks holds: a larger block makes malloc first merge the blocks freed
+// since, the last call's words among them, which then slows the allocation
+// of every word that follows.  Past the cap a container grows as it fills.
 constexpr size_t kBytesPerWordEstimate = 4;
-constexpr size_t kMostReserved = 63;
 
-size_t ReservedWords(size_t length) {
+size_t EstimatedWords(size_t length, size_t most) {
   const size_t estimate = length / kBytesPerWordEstimate + 4;
-  return estimate < kMostReserved ? estimate : kMostReserved;
+  return estimate < most ? estimate : most;
 }
 
-// Room for the distinct words of a text in the frequency map, made at once
-// by the same estimate, so that a line's words are counted without growing
-// the map and hashing them again.  At most 32 entries: their 768 bytes and
-// their 64 slots' 1,024 are blocks that malloc keeps ready in its per-thread
-// cache from the last call; larger blocks come from the heap itself, which
-// first merges the small blocks freed since (a call over the news text's
-// lines cost 1.04 times the instructions with room for 512).
+// A sequence: at most 63 records (1,008 bytes).
+constexpr size_t kMostReservedWords = 63;
+// A frequency map: at most 32 entries, whose 768 bytes and 64 slots' 1,024
+// are blocks that malloc keeps ready in its per-thread cache from the last
+// call (a call over the news text's lines cost 1.04 times the instructions
+// with room for 512).  The map then counts a line's words without growing
+// and hashing them again.
 constexpr size_t kMostReservedDistinct = 32;
-
-size_t ReservedDistinctWords(size_t length) {
-  const size_t estimate = length / kBytesPerWordEstimate + 4;
-  return estimate < kMostReservedDistinct ? estimate : kMostReservedDistinct;
-}
 
 // Hands each word that the options keep to a container, as the friso
 // algorithm does with friso's tokens.
@@ -227,7 +220,7 @@ kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segmenting(
   kavri_cwseg_freq_map_ptr map(new (std::nothrow) kavri_cwseg_freq_map_t);
   if (!map) ReportOutOfMemory(lines.unit, lines.function, lines.container);
   try {
-    map->Reserve(ReservedDistinctWords(length));
+    map->Reserve(EstimatedWords(length, kMostReservedDistinct));
   } catch (const std::bad_alloc &) {
     ReportOutOfMemory(lines.unit, lines.function, lines.container);
   }
@@ -256,7 +249,7 @@ kavri_cwseg_token_seq_ptr kavri_cwseg_algimpl_fast_t::RawSegmenting(
   kavri_cwseg_token_seq_ptr sequence(new (std::nothrow) kavri_cwseg_token_seq_t);
   if (!sequence) ReportOutOfMemory(lines.unit, lines.function, lines.container);
   try {
-    sequence->reserve(ReservedWords(length));
+    sequence->reserve(EstimatedWords(length, kMostReservedWords));
   } catch (const std::exception &) {  // bad_alloc, or length_error: cannot grow
     ReportOutOfMemory(lines.unit, lines.function, lines.container);
   }
