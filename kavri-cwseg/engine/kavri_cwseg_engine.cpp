@@ -135,7 +135,7 @@ uint64_t ByteSwapped(uint64_t head) noexcept {
 
 kavri_cwseg_freq_map_t::~kavri_cwseg_freq_map_t() {
   if (entries_ != local_entries_) std::free(entries_);
-  if (slots_ != local_slots_) std::free(slots_);
+  if (slots_ != local_slots_) ::operator delete(slots_);
 }
 
 uint32_t kavri_cwseg_freq_map_t::Hash(kavri_cwseg_word_view_t text) noexcept {
@@ -241,12 +241,12 @@ void kavri_cwseg_freq_map_t::GrowEntries(size_t capacity) {
 }
 
 void kavri_cwseg_freq_map_t::GrowSlots(size_t count) {
-  // malloc and memset, not calloc: glibc's calloc bypasses the per-thread
-  // cache where the last call's block of this size waits, and a block of
-  // this size from the heap itself first merges every small block freed
-  // since (the words that the last call's host released).
-  slot_t *grown = static_cast<slot_t *>(std::malloc(count * sizeof(slot_t)));
-  if (grown == nullptr) throw std::bad_alloc();
+  // Not calloc: glibc's calloc bypasses the per-thread cache where the last
+  // call's block of this size waits, and a block of this size from the heap
+  // itself first merges every small block freed since (the words that the
+  // last call's host released).  operator new, not malloc: compilers fuse
+  // malloc and a memset of zeros into calloc.
+  slot_t *grown = static_cast<slot_t *>(::operator new(count * sizeof(slot_t)));
   std::memset(static_cast<void *>(grown), 0, count * sizeof(slot_t));  // every slot empty
   slot_t *old = slots_;
   const size_t old_count = slot_count_;
@@ -256,7 +256,7 @@ void kavri_cwseg_freq_map_t::GrowSlots(size_t count) {
   for (size_t at = 0; at < old_count; ++at) {
     if (old[at].entry != 0) Index(old[at], Hash(WordOf(old[at].entry - 1)));
   }
-  if (old != local_slots_) std::free(old);
+  if (old != local_slots_) ::operator delete(old);
 }
 
 void kavri_cwseg_freq_map_t::Sort() {
