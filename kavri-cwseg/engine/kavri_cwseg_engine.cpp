@@ -265,14 +265,21 @@ void kavri_cwseg_freq_map_t::Sort() {
   // with its entry's number from 0 and its head in big-endian order, so that
   // comparing heads as numbers compares the words' first 8 bytes as strcmp
   // does (the NUL padding puts a word before every longer word that it
-  // begins).  Two heads are equal only for words of 8 bytes or more.
+  // begins).  Two heads are equal only for words of 8 bytes or more.  Every
+  // slot is written and only an occupied one kept, without a branch: about
+  // half of them are empty, in no pattern.
   size_t n = 0;
   for (size_t at = 0; at < slot_count_; ++at) {
     const slot_t slot = slots_[at];
-    if (slot.entry == 0) continue;
-    entries_[slot.entry - 1].second = slot.count;
-    slots_[n++] = {slot.entry - 1, 0, ByteSwapped(slot.head)};
+    slots_[n] = {slot.entry - 1, slot.count, ByteSwapped(slot.head)};
+    n += slot.entry != 0;
   }
+  for (size_t i = 0; i < n; ++i) {
+    entries_[slots_[i].entry].second = slots_[i].count;
+    slots_[i].count = 0;  // Permute's mark
+  }
+  indexed_ = false;
+  if (n <= kRankedEntries && PlaceByRank(n)) return;
   const value_type *entries = entries_;
   std::sort(slots_, slots_ + n, [entries](const slot_t &a, const slot_t &b) {
     if (a.head != b.head) return a.head < b.head;
@@ -280,7 +287,42 @@ void kavri_cwseg_freq_map_t::Sort() {
                                   entries[b.entry].first.word + 8) < 0;
   });
   Permute(slots_);
-  indexed_ = false;
+}
+
+bool kavri_cwseg_freq_map_t::PlaceByRank(size_t n) noexcept {
+  // Each entry's place is the number of heads below its own, counted
+  // without a branch, each pair compared once: a comparison sort of a
+  // line's 20 to 40 words mispredicts about every other comparison.  Equal
+  // heads (words alike in their first 8 bytes) take their ranks by their
+  // slots' order; their texts decide, so they leave the order to the sort.
+  uint64_t heads[kRankedEntries];
+  uint32_t ranks[kRankedEntries];
+  for (size_t i = 0; i < n; ++i) {
+    heads[i] = slots_[i].head;
+    ranks[i] = 0;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t below = 0;
+    for (size_t j = i + 1; j < n; ++j) {
+      const bool lower = heads[j] < heads[i];
+      below += lower;
+      ranks[j] += !lower;
+    }
+    ranks[i] += below;
+  }
+  uint64_t sorted[kRankedEntries];
+  for (size_t i = 0; i < n; ++i) sorted[ranks[i]] = heads[i];
+  for (size_t k = 1; k < n; ++k) {
+    if (sorted[k] == sorted[k - 1]) return false;
+  }
+  // The entries as they were, in raw bytes: they are plain values.
+  alignas(value_type) unsigned char held[kRankedEntries * sizeof(value_type)];
+  std::memcpy(held, entries_, n * sizeof(value_type));
+  for (size_t i = 0; i < n; ++i) {
+    std::memcpy(static_cast<void *>(entries_ + ranks[i]),
+                held + slots_[i].entry * sizeof(value_type), sizeof(value_type));
+  }
+  return true;
 }
 
 void kavri_cwseg_freq_map_t::Permute(slot_t *order) noexcept {

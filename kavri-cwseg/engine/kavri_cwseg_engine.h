@@ -149,6 +149,8 @@ class kavri_cwseg_freq_map_t {
  private:
   static constexpr size_t kLocalEntries = 16;
   static constexpr size_t kLocalSlots = 32;
+  // Up to this many entries are sorted by rank, not by comparisons.
+  static constexpr size_t kRankedEntries = 64;
   // A slot of the index: the entry's number plus one (0: empty), the
   // word's count while indexed, and its first 8 bytes, NUL-padded, the
   // first byte lowest.  A word of at most 7 bytes (a word of two Chinese
@@ -169,6 +171,10 @@ class kavri_cwseg_freq_map_t {
   // entries indexed anew).  Both throw std::bad_alloc.
   void GrowEntries(size_t capacity);
   void GrowSlots(size_t count);
+  // Puts the entries of the first n slots (n at most kRankedEntries) in the
+  // order of their heads alone; false, with nothing moved, when two heads
+  // are equal.
+  bool PlaceByRank(size_t n) noexcept;
   // Moves the entries so that entry i is the one that was entry order[i].
   // `order` is the first size_ slots, each slot's entry the number of an
   // entry (from 0), each number once; their counts are overwritten.

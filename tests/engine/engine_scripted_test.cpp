@@ -191,29 +191,45 @@ TEST_F(ScriptedEngineTest, SequenceAndMapFollowTheTokenStream) {
   }
 }
 
-// More distinct words than the map has room for at first, each twice, in an
-// order unlike their own: the map grows and hashes them again while it
-// counts, and its entries still come out in byte order, each counted twice.
-TEST_F(ScriptedEngineTest, ManyDistinctWordsAreCountedAndSortedAsTheMapGrows) {
+// Distinct words, each twice, in an order unlike their own: up to 64 the map
+// places them by rank, beyond that it sorts them, and past its first room it
+// grows and hashes them again while it counts.  Their entries come out in
+// byte order, each counted twice, whichever way; words alike in their first
+// 8 bytes among them send a small map to the sort.
+TEST_F(ScriptedEngineTest, DistinctWordsAreCountedAndSortedAtEverySize) {
   const kavri_cwseg_options_t off{0, 0, 0};
-  std::vector<std::string> words;
-  for (int i = 0; i < 300; ++i) {
-    // Words of 1 to 12 bytes, many alike in their first bytes.
-    words.push_back(std::string(1 + i % 12, static_cast<char>('a' + i % 5)) + std::to_string(i));
-  }
-  std::vector<script_token_t> script;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (size_t i = 0; i < words.size(); ++i) {
-      const std::string &word = words[(i * 7 + pass) % words.size()];  // 7 is prime to 300
-      script.push_back(T(word, static_cast<uint8_t>(pass)));
+  struct size_case_t {
+    size_t distinct;
+    bool alike;  // words of up to 12 bytes, many alike in their first 8
+  };
+  for (const size_case_t row : {size_case_t{2, false},
+                                {31, false},
+                                {33, false},
+                                {64, false},
+                                {64, true},
+                                {65, false},
+                                {300, true}}) {
+    SCOPED_TRACE(testing::Message() << row.distinct << (row.alike ? " alike" : ""));
+    std::vector<std::string> words;
+    for (size_t i = 0; i < row.distinct; ++i) {
+      const std::string stem(row.alike ? 1 + i % 12 : 1 + i % 3, static_cast<char>('a' + i % 5));
+      words.push_back(stem + std::to_string(i));
     }
+    std::vector<script_token_t> script;
+    const size_t step = row.distinct % 7 != 0 ? 7 : 11;  // prime to the count
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t i = 0; i < words.size(); ++i) {
+        const std::string &word = words[(i * step + pass) % words.size()];
+        script.push_back(T(word, static_cast<uint8_t>(pass)));
+      }
+    }
+    Load(script);
+    const engine_test::owned_map_t map = Frequencies(&off);
+    std::sort(words.begin(), words.end());
+    std::vector<entry_t> expected;
+    for (const std::string &word : words) expected.push_back(E(word, 0, 2));
+    EXPECT_EQ(Entries(*map), expected);
   }
-  Load(script);
-  const engine_test::owned_map_t map = Frequencies(&off);
-  std::sort(words.begin(), words.end());
-  std::vector<entry_t> expected;
-  for (const std::string &word : words) expected.push_back(E(word, 0, 2));
-  EXPECT_EQ(Entries(*map), expected);
 }
 
 // ---------------------------------------------------------------------------
