@@ -389,6 +389,7 @@ uint8_t TextLength(const kavri_cwseg_token_t &token) {
 
 // UTF-8 words: the engine's buffer goes to the host as it is.
 struct utf8_words_t {
+  static constexpr bool kUtf16 = false;  // the engine's raw items are UTF-8
   static bool Emit(const kavri_cwseg_handle_t * /*handle*/, const kavri_cwseg_token_t &token,
                    void *&word, uint32_t &length, uint64_t & /*reported*/) {
     word = token.word;
@@ -406,6 +407,7 @@ struct utf8_words_t {
 // UCS-2 words: converted, and the engine's buffer freed at once.
 struct ucs2_words_t {
   static constexpr uint16_t kReplacementCharacter = 0xFFFD;
+  static constexpr bool kUtf16 = true;  // the engine's raw items are converted as kept
 
   // False when the converter refuses the word; `word` then stays NULL.
   static bool Emit(const kavri_cwseg_handle_t *handle, const kavri_cwseg_token_t &token,
@@ -535,8 +537,27 @@ struct places_of_t<kavri_cwseg_span_t, CharT> {
   using type = host_places_t<CharT>;
 };
 
+// The engine's raw items handed over in an item array of their own size;
+// -1 when the converter refused a word or no word was kept (the raw items
+// then free their words).
+int32_t HandOverRawItems(kavri_cwseg_raw_items_t &raw, const call_site_t &site,
+                         kavri_cwseg_rawword_t **pitems, uint64_t *pcount) {
+  if (raw.Refused() || raw.empty()) return -1;
+  const size_t count = raw.size();
+  malloc_ptr<kavri_cwseg_rawword_t> items =
+      AllocateOrDie<kavri_cwseg_rawword_t>(count, false, site.function, site.items);
+  std::memcpy(items.get(), raw.data(), count * sizeof(kavri_cwseg_rawword_t));
+  raw.TakenOver();
+  *pitems = items.release();
+  *pcount = count;
+  return 0;
+}
+
 // Every kept word in text order: the raw calls, and the span calls, which
-// also say where each word stands in the host's text.
+// also say where each word stands in the host's text.  A raw call takes the
+// words as the engine keeps them for the host (UCS-2 words converted
+// straight from the engine's text) where the engine makes such items, and
+// its records otherwise.
 template <class TextIn, class WordsOut, class Item>
 int32_t SegmentInOrder(const call_site_t &site, kavri_cwseg_handle_t *handle,
                        const kavri_cwseg_options_t *options, const typename TextIn::char_type *text,
@@ -545,16 +566,27 @@ int32_t SegmentInOrder(const call_site_t &site, kavri_cwseg_handle_t *handle,
     return -1;
   }
   using places_t = typename places_of_t<Item, typename TextIn::char_type>::type;
+  constexpr bool kRaw = std::is_same_v<places_t, no_places_t>;
   places_t places;
-  if constexpr (!std::is_same_v<places_t, no_places_t>) places.SetHost(text, IsSwapped(text));
+  if constexpr (!kRaw) places.SetHost(text, IsSwapped(text));
+  kavri_cwseg_raw_items_t raw(WordsOut::kUtf16, handle->conv_ctx);
+  bool made_raw = false;
   kavri_cwseg_token_seq_ptr tokens;
   {
     engine_text_t prepared;
     if (!TextIn::Prepare(handle, text, text_len, site, prepared, places)) return -1;
-    tokens = handle->mgr->RawSegmenting(options, prepared.text(), prepared.length());
-    if (tokens) {
-      places.Map(prepared.text(), strnlen(prepared.text(), prepared.length()), *tokens, site);
+    if constexpr (kRaw) {
+      made_raw = handle->mgr->RawItems(options, prepared.text(), prepared.length(), raw);
     }
+    if (!made_raw) {
+      tokens = handle->mgr->RawSegmenting(options, prepared.text(), prepared.length());
+      if (tokens) {
+        places.Map(prepared.text(), strnlen(prepared.text(), prepared.length()), *tokens, site);
+      }
+    }
+  }
+  if constexpr (kRaw) {
+    if (made_raw) return HandOverRawItems(raw, site, pitems, pcount);
   }
   if (!tokens) return -1;
 

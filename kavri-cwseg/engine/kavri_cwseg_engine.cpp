@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "kavri_cscvt.h"
 #include "kavri_cwseg_oom.h"
 
 using kavri::ReportOutOfMemory;
@@ -100,6 +101,51 @@ void kavri_cwseg_store_word(kavri_cwseg_freq_map_t &map, kavri_cwseg_word_view_t
     std::free(token.word);
     throw;
   }
+}
+
+void kavri_cwseg_store_word(kavri_cwseg_raw_items_t &items, kavri_cwseg_word_view_t text,
+                            uint8_t length, uint8_t pos, kavri_cwseg_place_t /*place*/,
+                            const kavri_cwseg_oom_lines_t &lines) {
+  items.Append(text, length, pos, lines);
+}
+
+// ---------------------------------------------------------------------------
+// kavri_cwseg_raw_items_t
+// ---------------------------------------------------------------------------
+
+kavri_cwseg_raw_items_t::~kavri_cwseg_raw_items_t() { ReleaseWords(); }
+
+void kavri_cwseg_raw_items_t::Append(kavri_cwseg_word_view_t text, uint8_t length, uint8_t pos,
+                                     const kavri_cwseg_oom_lines_t &lines) {
+  if (refused_) return;
+  if (items_.size() == items_.capacity()) items_.reserve(items_.empty() ? 8 : 2 * items_.size());
+  kavri_cwseg_rawword_t item{nullptr, 0, pos};
+  if (!utf16_) {
+    item.word = kavri_cwseg_make_token(text, length, pos, lines).word;
+    item.length = static_cast<uint32_t>(text.size);
+  } else {
+    uint16_t *converted = nullptr;
+    uint64_t units = 0;
+    if (kavri_cscvt_utf8_to_unicode(conv_ctx_, text.bytes, text.size, &converted, &units) != 0) {
+      ReleaseWords();
+      refused_ = true;
+      return;
+    }
+    item.word = converted;
+    item.length = static_cast<uint32_t>(units);
+  }
+  items_.push_back(item);  // within the room made above
+}
+
+void kavri_cwseg_raw_items_t::ReleaseWords() noexcept {
+  for (kavri_cwseg_rawword_t &item : items_) {
+    if (utf16_) {
+      kavri_cscvt_dest_recycle(&item.word);
+    } else {
+      std::free(item.word);
+    }
+  }
+  items_.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -242,6 +242,55 @@ void kavri_cwseg_store_word(kavri_cwseg_freq_map_t &map, kavri_cwseg_word_view_t
                             uint8_t length, uint8_t pos, kavri_cwseg_place_t place,
                             const kavri_cwseg_oom_lines_t &lines);
 
+// Every kept word in text order as a raw call hands it to the host: each
+// word in a block of its own from the start, a UTF-8 copy (released with
+// free) or, with a converter context, its UTF-16 conversion (a
+// kavri-charconv output, released with kavri_cscvt_dest_recycle), made
+// straight from the engine's text without a UTF-8 copy first.  It keeps no
+// word's place, so it serves the raw calls, not the span calls.  It owns its
+// words until the caller takes them over (TakenOver); destroying it frees
+// the rest.  Once the converter refuses a word, or cannot allocate its
+// output, the words converted so far are released and no more are kept.
+class kavri_cwseg_raw_items_t {
+ public:
+  // UTF-8 words when `utf16` is false; otherwise UTF-16 words converted
+  // with `conv_ctx` (NULL: the converter's default).
+  kavri_cwseg_raw_items_t(bool utf16, void *conv_ctx) noexcept
+      : utf16_(utf16), conv_ctx_(conv_ctx) {}
+  kavri_cwseg_raw_items_t(const kavri_cwseg_raw_items_t &) = delete;
+  kavri_cwseg_raw_items_t &operator=(const kavri_cwseg_raw_items_t &) = delete;
+  ~kavri_cwseg_raw_items_t();
+
+  size_t size() const noexcept { return items_.size(); }
+  bool empty() const noexcept { return items_.empty(); }
+  const kavri_cwseg_rawword_t *data() const noexcept { return items_.data(); }
+  // Whether the converter refused a word; the items are then empty.
+  bool Refused() const noexcept { return refused_; }
+
+  // Room for `count` words.  Throws std::bad_alloc or std::length_error.
+  void Reserve(size_t count) { items_.reserve(count); }
+  // Appends the word `text`, whose length byte from friso is `length`.  A
+  // UTF-8 copy is made as kavri_cwseg_make_token makes it, reporting an
+  // exhausted heap at lines.word; growth throws std::bad_alloc.
+  void Append(kavri_cwseg_word_view_t text, uint8_t length, uint8_t pos,
+              const kavri_cwseg_oom_lines_t &lines);
+  // The caller has taken every word over; none is freed here any more.
+  void TakenOver() noexcept { items_.clear(); }
+
+ private:
+  void ReleaseWords() noexcept;
+
+  bool utf16_;
+  void *conv_ctx_;
+  bool refused_ = false;
+  std::vector<kavri_cwseg_rawword_t> items_;
+};
+
+// Appends a kept word to raw items, which keep no place.
+void kavri_cwseg_store_word(kavri_cwseg_raw_items_t &items, kavri_cwseg_word_view_t text,
+                            uint8_t length, uint8_t pos, kavri_cwseg_place_t place,
+                            const kavri_cwseg_oom_lines_t &lines);
+
 // ---------------------------------------------------------------------------
 // Algorithm interface
 // ---------------------------------------------------------------------------
@@ -268,6 +317,15 @@ class kavri_cwseg_algimpl_interface_t {
   virtual kavri_cwseg_token_seq_ptr RawSegmenting(const kavri_friso_init_t *friso_init,
                                                   const kavri_cwseg_options_t *options,
                                                   const char *text, uint64_t text_len) const = 0;
+  // Appends every kept word to `items` in text order, as the raw calls hand
+  // them over, and returns true; false, with nothing appended, when this
+  // algorithm does not make them for this text: the caller then takes
+  // RawSegmenting's records.  Stateless like the rest.
+  virtual bool RawItems(const kavri_friso_init_t * /*friso_init*/,
+                        const kavri_cwseg_options_t * /*options*/, const char * /*text*/,
+                        uint64_t /*text_len*/, kavri_cwseg_raw_items_t & /*items*/) const {
+    return false;
+  }
 };
 
 #endif  // KAVRI_CWSEG_ENGINE_H

@@ -45,6 +45,10 @@ class kavri_cwseg_algimpl_holder_t {
                                           uint64_t text_len) const {
     return impl ? impl->RawSegmenting(friso_init, options, text, text_len) : nullptr;
   }
+  bool RawItems(const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options,
+                const char *text, uint64_t text_len, kavri_cwseg_raw_items_t &items) const {
+    return impl ? impl->RawItems(friso_init, options, text, text_len, items) : false;
+  }
 
  private:
   std::unique_ptr<kavri_cwseg_algimpl_interface_t> impl;
@@ -104,6 +108,14 @@ class kavri_cwseg_algimpl_mgr_t : public kavri_singleton_t<kavri_cwseg_algimpl_m
                                           uint64_t text_len) const {
     const kavri_engine_pin_t<kavri_cwseg_loaded_engine_t> engine(current);
     return engine->impl->RawSegmenting(engine->friso_init, options, text, text_len);
+  }
+  // The engine's raw items of the text, when it makes them (see
+  // kavri_cwseg_algimpl_interface_t::RawItems); false otherwise, and then
+  // RawSegmenting serves.
+  bool RawItems(const kavri_cwseg_options_t *options, const char *text, uint64_t text_len,
+                kavri_cwseg_raw_items_t &items) const {
+    const kavri_engine_pin_t<kavri_cwseg_loaded_engine_t> engine(current);
+    return engine->impl->RawItems(engine->friso_init, options, text, text_len, items);
   }
 
  private:

@@ -210,8 +210,14 @@ std::vector<row_t> Rows() {
 
 #if KAVRI_OOM_FAST_ENGINE
       // kavri-cwseg\fast\kavri_cwseg_fast: the containers and the word copies.
-      {"raw_segmenting_sequence", Utf8Raw(kOneWord), alloc_fn_t::any,
+      // The span calls take the engine's records; the raw calls its raw
+      // items, with room for the 12-byte text's estimate of 7 words.
+      {"raw_segmenting_sequence", Utf8Spans(kOneWord), alloc_fn_t::any,
        sizeof(kavri_cwseg_token_seq_t), pick_t::first,
+       "out of memory in <kavri-cwseg\\fast\\kavri_cwseg_fast:"
+       "kavri_cwseg_algimpl_fast_t::RawSegmenting:147>\n"},
+      {"raw_segmenting_items", Utf8Raw(kOneWord), alloc_fn_t::any,
+       7 * sizeof(kavri_cwseg_rawword_t), pick_t::first,
        "out of memory in <kavri-cwseg\\fast\\kavri_cwseg_fast:"
        "kavri_cwseg_algimpl_fast_t::RawSegmenting:147>\n"},
       {"raw_segmenting_word", Utf8Raw(kOneWord), alloc_fn_t::malloc_fn, 13, pick_t::last,

@@ -46,6 +46,13 @@ constexpr size_t kMostReservedWords = 63;
 // and hashing them again.
 constexpr size_t kMostReservedDistinct = 32;
 
+// Makes room for `count` words in a container.
+void MakeRoom(kavri_cwseg_token_seq_t &sequence, size_t count) { sequence.reserve(count); }
+template <class Container>
+void MakeRoom(Container &container, size_t count) {
+  container.Reserve(count);
+}
+
 // Hands each word that the options keep to a container, as the friso
 // algorithm does with friso's tokens.
 template <class Container>
@@ -197,6 +204,29 @@ const kavri_friso_init_t *kavri_cwseg_algimpl_fast_t::FrisoFor(
   return lazy_friso_->IsReady() ? lazy_friso_.get() : nullptr;
 }
 
+const kavri_friso_init_t *kavri_cwseg_algimpl_fast_t::FrisoKeeps(const kavri_friso_init_t *given,
+                                                                 const char *text,
+                                                                 size_t length) const {
+  // Without a friso instance (one that did not load) the engine segments
+  // the text itself, as friso does with the NULs after it that the
+  // library's calls give every text.
+  return kavri_fast::Covers(text, length) ? nullptr : FrisoFor(given);
+}
+
+template <class Container>
+void kavri_cwseg_algimpl_fast_t::SegmentInto(Container &container,
+                                             const kavri_cwseg_options_t *options, const char *text,
+                                             size_t length, size_t most_reserved,
+                                             const kavri_cwseg_oom_lines_t &lines) const {
+  try {
+    MakeRoom(container, EstimatedWords(length, most_reserved));
+  } catch (const std::exception &) {  // bad_alloc, or length_error: cannot grow
+    ReportOutOfMemory(lines.unit, lines.function, lines.container);
+  }
+  store_sink_t<Container> sink(container, options, lines);
+  kavri_fast::Segment(*form_, text, length, sink);
+}
+
 kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segment(const kavri_friso_init_t *friso_init,
                                                              const kavri_cwseg_options_t *options,
                                                              const char *text,
@@ -208,24 +238,13 @@ kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segmenting(
     const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options, const char *text,
     uint64_t text_len) const {
   const size_t length = std::strlen(text);
-  // Without a friso instance (one that did not load) the engine segments
-  // the text itself, as friso does with the NULs after it that the
-  // library's calls give every text.
-  if (!kavri_fast::Covers(text, length)) {
-    if (const kavri_friso_init_t *friso = FrisoFor(friso_init)) {
-      return friso_.Segmenting(friso, options, text, text_len);
-    }
+  if (const kavri_friso_init_t *friso = FrisoKeeps(friso_init, text, length)) {
+    return friso_.Segmenting(friso, options, text, text_len);
   }
   const kavri_cwseg_oom_lines_t &lines = kSegmentingLines;
   kavri_cwseg_freq_map_ptr map(new (std::nothrow) kavri_cwseg_freq_map_t);
   if (!map) ReportOutOfMemory(lines.unit, lines.function, lines.container);
-  try {
-    map->Reserve(EstimatedWords(length, kMostReservedDistinct));
-  } catch (const std::bad_alloc &) {
-    ReportOutOfMemory(lines.unit, lines.function, lines.container);
-  }
-  store_sink_t<kavri_cwseg_freq_map_t> sink(*map, options, lines);
-  kavri_fast::Segment(*form_, text, length, sink);
+  SegmentInto(*map, options, text, length, kMostReservedDistinct, lines);
   map->Sort();
   return map;
 }
@@ -240,21 +259,23 @@ kavri_cwseg_token_seq_ptr kavri_cwseg_algimpl_fast_t::RawSegmenting(
     const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options, const char *text,
     uint64_t text_len) const {
   const size_t length = std::strlen(text);
-  if (!kavri_fast::Covers(text, length)) {
-    if (const kavri_friso_init_t *friso = FrisoFor(friso_init)) {
-      return friso_.RawSegmenting(friso, options, text, text_len);
-    }
+  if (const kavri_friso_init_t *friso = FrisoKeeps(friso_init, text, length)) {
+    return friso_.RawSegmenting(friso, options, text, text_len);
   }
   const kavri_cwseg_oom_lines_t &lines = kRawSegmentingLines;
   kavri_cwseg_token_seq_ptr sequence(new (std::nothrow) kavri_cwseg_token_seq_t);
   if (!sequence) ReportOutOfMemory(lines.unit, lines.function, lines.container);
-  try {
-    sequence->reserve(EstimatedWords(length, kMostReservedWords));
-  } catch (const std::exception &) {  // bad_alloc, or length_error: cannot grow
-    ReportOutOfMemory(lines.unit, lines.function, lines.container);
-  }
-  store_sink_t<kavri_cwseg_token_seq_t> sink(*sequence, options, lines);
-  kavri_fast::Segment(*form_, text, length, sink);
+  SegmentInto(*sequence, options, text, length, kMostReservedWords, lines);
   if (sequence->empty()) return nullptr;
   return sequence;
+}
+
+bool kavri_cwseg_algimpl_fast_t::RawItems(const kavri_friso_init_t *friso_init,
+                                          const kavri_cwseg_options_t *options, const char *text,
+                                          uint64_t /*text_len*/,
+                                          kavri_cwseg_raw_items_t &items) const {
+  const size_t length = std::strlen(text);
+  if (FrisoKeeps(friso_init, text, length) != nullptr) return false;
+  SegmentInto(items, options, text, length, kMostReservedWords, kRawSegmentingLines);
+  return true;
 }

@@ -64,6 +64,10 @@ class kavri_cwseg_algimpl_fast_t final : public kavri_cwseg_algimpl_interface_t 
   kavri_cwseg_token_seq_ptr RawSegmenting(const kavri_friso_init_t *friso_init,
                                           const kavri_cwseg_options_t *options, const char *text,
                                           uint64_t text_len) const override;
+  // Every text that this engine segments itself; false for one that friso
+  // keeps.
+  bool RawItems(const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options,
+                const char *text, uint64_t text_len, kavri_cwseg_raw_items_t &items) const override;
 
  private:
   kavri_cwseg_algimpl_fast_t();
@@ -71,6 +75,15 @@ class kavri_cwseg_algimpl_fast_t final : public kavri_cwseg_algimpl_interface_t 
   // mapped engine, which has none, one of its own on its configuration,
   // loaded on first need.  NULL when that does not load.
   const kavri_friso_init_t *FrisoFor(const kavri_friso_init_t *given) const;
+  // Whether friso segments `text` (`length` bytes) for this engine: a text
+  // that the engine does not cover, when friso's instance loads.
+  const kavri_friso_init_t *FrisoKeeps(const kavri_friso_init_t *given, const char *text,
+                                       size_t length) const;
+  // Hands every kept word of `text` to `container`, room for them reserved
+  // first; reports an exhausted heap at `lines`.
+  template <class Container>
+  void SegmentInto(Container &container, const kavri_cwseg_options_t *options, const char *text,
+                   size_t length, size_t most_reserved, const kavri_cwseg_oom_lines_t &lines) const;
 
   std::unique_ptr<kavri_fast::mapped_lexicon_t> mapped_;    // owns compiled_ when mapped
   std::unique_ptr<kavri_fast::compiled_t> compiled_;        // when compiled here
