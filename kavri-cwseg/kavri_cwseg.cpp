@@ -391,7 +391,7 @@ uint8_t TextLength(const kavri_cwseg_token_t &token) {
 struct utf8_words_t {
   static constexpr bool kUtf16 = false;  // the engine's raw items are UTF-8
   static bool Emit(const kavri_cwseg_handle_t * /*handle*/, const kavri_cwseg_token_t &token,
-                   void *&word, uint32_t &length, uint64_t & /*reported*/) {
+                   bool /*own_block*/, void *&word, uint32_t &length, uint64_t & /*reported*/) {
     word = token.word;
     length = TextLength(token);
     return true;
@@ -404,18 +404,22 @@ struct utf8_words_t {
   static constexpr bool MayEqualAnother(const kavri_cwseg_wordfreq_t &) { return false; }
 };
 
-// UCS-2 words: converted, and the engine's buffer freed at once.
+// UCS-2 words: converted; the engine's buffer is freed at once, or stays in
+// the frequency map's arena.
 struct ucs2_words_t {
   static constexpr uint16_t kReplacementCharacter = 0xFFFD;
-  static constexpr bool kUtf16 = true;  // the engine's raw items are converted as kept
+  // The engine's raw items are converted as kept, and a frequency map keeps
+  // the words in its arena.
+  static constexpr bool kUtf16 = true;
 
   // False when the converter refuses the word; `word` then stays NULL.
+  // `own_block`: the token's word is a block of its own, freed here.
   static bool Emit(const kavri_cwseg_handle_t *handle, const kavri_cwseg_token_t &token,
-                   void *&word, uint32_t &length, uint64_t &reported) {
+                   bool own_block, void *&word, uint32_t &length, uint64_t &reported) {
     uint16_t *converted = nullptr;
     const int32_t result = kavri_cscvt_utf8_to_unicode(handle->conv_ctx, token.word,
                                                        TextLength(token), &converted, &reported);
-    std::free(token.word);
+    if (own_block) std::free(token.word);
     if (result != 0) return false;
     word = converted;
     length = static_cast<uint32_t>(reported);
@@ -439,19 +443,24 @@ const kavri_cwseg_token_t &TokenOf(const kavri_cwseg_freq_map_t::value_type &ent
 }
 
 // Fills items[0..] from the records [first, last), moving every word out of
-// the engine's records.  `fill` completes each item from its record.  When a
-// word cannot be converted, every word not yet moved is freed, the items
-// already filled are released, and the result is false.
+// the engine's records (`own_blocks`: each a block of its own; otherwise in
+// a frequency map's arena, converted and left there).  `fill` completes each
+// item from its record.  When a word cannot be converted, every word not yet
+// moved is freed, the items already filled are released, and the result is
+// false.
 template <class Words, class It, class Item, class Fill>
-bool FillItems(const kavri_cwseg_handle_t *handle, It first, It last, Item *items, Fill fill) {
+bool FillItems(const kavri_cwseg_handle_t *handle, It first, It last, bool own_blocks,
+               Item *items, Fill fill) {
   uint64_t reported = 0;  // the converter's length of the latest word
   size_t filled = 0;
   for (It it = first; it != last; ++it, ++filled) {
     Item &item = items[filled];
     item.word = nullptr;
     const kavri_cwseg_token_t &token = TokenOf(*it);
-    if (!Words::Emit(handle, token, item.word, item.length, reported)) {
-      for (It rest = std::next(it); rest != last; ++rest) std::free(TokenOf(*rest).word);
+    if (!Words::Emit(handle, token, own_blocks, item.word, item.length, reported)) {
+      for (It rest = std::next(it); rest != last && own_blocks; ++rest) {
+        std::free(TokenOf(*rest).word);
+      }
       for (size_t done = 0; done < filled; ++done) Words::Release(items[done].word);
       return false;
     }
@@ -593,7 +602,7 @@ int32_t SegmentInOrder(const call_site_t &site, kavri_cwseg_handle_t *handle,
   const size_t count = tokens->size();
   malloc_ptr<Item> items = AllocateOrDie<Item>(count, false, site.function, site.items);
   if (!FillItems<WordsOut>(
-          handle, tokens->begin(), tokens->end(), items.get(),
+          handle, tokens->begin(), tokens->end(), true, items.get(),
           [&places](Item &item, const kavri_cwseg_token_t &) { places.Fill(item); })) {
     return -1;
   }
@@ -608,17 +617,27 @@ int32_t SegmentFrequencies(const call_site_t &site, kavri_cwseg_handle_t *handle
                            const typename TextIn::char_type *text, uint64_t text_len,
                            kavri_cwseg_wordfreq_list_t **result) {
   if (ArgumentsRejected(handle, text, text_len, result)) return -1;
-  kavri_cwseg_freq_map_ptr map;
+  // The engine counts into this map where it can, and its words, when they
+  // are converted before they go out, stay in its arena; otherwise it makes
+  // a map of its own.
+  kavri_cwseg_freq_map_t counted(WordsOut::kUtf16);
+  kavri_cwseg_freq_map_ptr made;
   {
     engine_text_t prepared;
     no_places_t places;
     if (!TextIn::Prepare(handle, text, text_len, site, prepared, places)) return -1;
-    map = handle->mgr->Segmenting(options, prepared.text(), prepared.length());
+    if (!handle->mgr->CountInto(options, prepared.text(), prepared.length(), counted)) {
+      made = handle->mgr->Segmenting(options, prepared.text(), prepared.length());
+      if (!made) return -1;
+    }
   }
-  if (!map) return -1;
+  const kavri_cwseg_freq_map_t *map = made ? made.get() : &counted;
+  const bool own_blocks = !map->WordsInArena();
   // More distinct words than the record can count: refused, not truncated.
   if (map->size() > std::numeric_limits<uint32_t>::max()) {
-    for (const auto &entry : *map) std::free(entry.first.word);
+    if (own_blocks) {
+      for (const auto &entry : *map) std::free(entry.first.word);
+    }
     return -1;
   }
 
@@ -633,7 +652,7 @@ int32_t SegmentFrequencies(const call_site_t &site, kavri_cwseg_handle_t *handle
   list.count = count;
   uint32_t may_repeat = 0;  // items whose word may equal another's
   const bool filled =
-      FillItems<WordsOut>(handle, map->begin(), map->end(), items.get(),
+      FillItems<WordsOut>(handle, map->begin(), map->end(), own_blocks, items.get(),
                           [&list, &may_repeat](kavri_cwseg_wordfreq_t &item,
                                                const kavri_cwseg_freq_map_t::value_type &entry) {
                             item.freq = entry.second;

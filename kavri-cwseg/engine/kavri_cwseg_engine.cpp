@@ -94,11 +94,11 @@ void kavri_cwseg_store_word(kavri_cwseg_freq_map_t &map, kavri_cwseg_word_view_t
     ++*count;
     return;
   }
-  const kavri_cwseg_token_t token = kavri_cwseg_make_token(text, length, pos, lines);
+  const kavri_cwseg_token_t token = map.MakeKey(text, length, pos, lines);
   try {
     map.Insert(token, probe);
   } catch (const std::bad_alloc &) {
-    std::free(token.word);
+    if (!map.WordsInArena()) std::free(token.word);
     throw;
   }
 }
@@ -182,6 +182,39 @@ uint64_t ByteSwapped(uint64_t head) noexcept {
 kavri_cwseg_freq_map_t::~kavri_cwseg_freq_map_t() {
   if (entries_ != local_entries_) std::free(entries_);
   if (slots_ != local_slots_) ::operator delete(slots_);
+  std::free(arena_);
+}
+
+kavri_cwseg_token_t kavri_cwseg_freq_map_t::MakeKey(kavri_cwseg_word_view_t text, uint8_t length,
+                                                    uint8_t pos,
+                                                    const kavri_cwseg_oom_lines_t &lines) {
+  if (!in_arena_) return kavri_cwseg_make_token(text, length, pos, lines);
+  const size_t bytes = size_t{length} + 1;
+  if (arena_size_ - arena_used_ < bytes) GrowArena(bytes, lines);
+  kavri_cwseg_token_t token;
+  token.length = length;
+  token.pos = pos;
+  token.word = arena_ + arena_used_;
+  arena_used_ += bytes;
+  std::memcpy(token.word, text.bytes, text.size);
+  std::memset(token.word + text.size, 0, bytes - text.size);
+  return token;
+}
+
+void kavri_cwseg_freq_map_t::GrowArena(size_t more, const kavri_cwseg_oom_lines_t &lines) {
+  // A line's distinct words fit the first block; a larger text's double it.
+  size_t size = arena_size_ != 0 ? 2 * arena_size_ : kFirstArenaBytes;
+  while (size - arena_used_ < more) size *= 2;
+  char *grown = static_cast<char *>(std::malloc(size));
+  if (grown == nullptr) ReportOutOfMemory(lines.unit, lines.function, lines.word);
+  if (arena_used_ != 0) std::memcpy(grown, arena_, arena_used_);
+  // The keys move with their words.
+  for (size_t e = 0; e < size_; ++e) {
+    entries_[e].first.word = grown + (entries_[e].first.word - arena_);
+  }
+  std::free(arena_);
+  arena_ = grown;
+  arena_size_ = size;
 }
 
 uint32_t kavri_cwseg_freq_map_t::Hash(kavri_cwseg_word_view_t text) noexcept {

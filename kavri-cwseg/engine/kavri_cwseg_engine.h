@@ -100,6 +100,8 @@ struct kavri_cwseg_token_less_t {
   }
 };
 
+struct kavri_cwseg_oom_lines_t;
+
 // Every kept word in the order friso produced it.  Owns the words of its
 // records until the caller takes them over; deleting it frees no word.
 using kavri_cwseg_token_seq_t = std::vector<kavri_cwseg_token_t>;
@@ -112,11 +114,17 @@ using kavri_cwseg_token_seq_t = std::vector<kavri_cwseg_token_t>;
 // into the entries and orders them by the first bytes that the slots hold,
 // reading a word's text only where those are equal.  The first entries and
 // slots live inside the object, so it is neither copied nor moved.
+//
+// A map whose words are converted before they go out (the word-frequency
+// calls with UCS-2 words) keeps them instead one after another in a block
+// of its own, its arena, which it frees with itself: no word of such a map
+// is a block of its own, and its caller frees none.
 class kavri_cwseg_freq_map_t {
  public:
   using value_type = std::pair<kavri_cwseg_token_t, uint32_t>;
 
-  kavri_cwseg_freq_map_t() = default;
+  // `in_arena`: the words in the map's arena, not each in a block of its own.
+  explicit kavri_cwseg_freq_map_t(bool in_arena = false) noexcept : in_arena_(in_arena) {}
   kavri_cwseg_freq_map_t(const kavri_cwseg_freq_map_t &) = delete;
   kavri_cwseg_freq_map_t &operator=(const kavri_cwseg_freq_map_t &) = delete;
   ~kavri_cwseg_freq_map_t();
@@ -136,6 +144,13 @@ class kavri_cwseg_freq_map_t {
   // The count of the word `text`, NULL when it has none yet; `probe` says
   // where it was looked for.
   uint32_t *Find(kavri_cwseg_word_view_t text, probe_t &probe) noexcept;
+  // Whether the keys' words are in the map's arena (see above).
+  bool WordsInArena() const noexcept { return in_arena_; }
+  // The key record of the word `text`: its text, then NULs up to and
+  // including byte `length`, in a block of its own (kavri_cwseg_make_token)
+  // or in the arena.  Reports an exhausted heap at lines.word.
+  kavri_cwseg_token_t MakeKey(kavri_cwseg_word_view_t text, uint8_t length, uint8_t pos,
+                              const kavri_cwseg_oom_lines_t &lines);
   // Adds `token`, whose word Find just looked for in `probe` and did not
   // find, with a count of 1.  Growth throws std::bad_alloc (the token's word
   // then stays the caller's).
@@ -161,7 +176,11 @@ class kavri_cwseg_freq_map_t {
     uint32_t count;
     uint64_t head;
   };
+  // The arena's first block: room for the distinct words of a long line.
+  static constexpr size_t kFirstArenaBytes = 512;
   static uint32_t Hash(kavri_cwseg_word_view_t text) noexcept;
+  // Room for `more` bytes in the arena, the keys' words moved with it.
+  void GrowArena(size_t more, const kavri_cwseg_oom_lines_t &lines);
   static uint64_t Head(kavri_cwseg_word_view_t text) noexcept;
   // The word of entry e (from 0).
   kavri_cwseg_word_view_t WordOf(size_t e) const noexcept;
@@ -185,6 +204,9 @@ class kavri_cwseg_freq_map_t {
   slot_t *slots_ = local_slots_;
   size_t slot_count_ = kLocalSlots;  // a power of two, at least twice size_
   bool indexed_ = true;              // the slots hold every entry's place; false once sorted
+  bool in_arena_;
+  char *arena_ = nullptr;  // the words, when in_arena_; from malloc
+  size_t arena_used_ = 0, arena_size_ = 0;
   value_type local_entries_[kLocalEntries];
   slot_t local_slots_[kLocalSlots] = {};
 };
@@ -305,6 +327,15 @@ class kavri_cwseg_algimpl_interface_t {
   virtual kavri_cwseg_freq_map_ptr Segment(const kavri_friso_init_t *friso_init,
                                            const kavri_cwseg_options_t *options, const char *text,
                                            uint64_t text_len) const = 0;
+  // Counts every kept word into `map` (empty, not yet sorted), sorts it,
+  // and returns true; false, with nothing counted, when this algorithm does
+  // not count this text into a caller's map: the caller then takes
+  // Segmenting's.  Stateless like the rest.
+  virtual bool CountInto(const kavri_friso_init_t * /*friso_init*/,
+                         const kavri_cwseg_options_t * /*options*/, const char * /*text*/,
+                         uint64_t /*text_len*/, kavri_cwseg_freq_map_t & /*map*/) const {
+    return false;
+  }
   // Each distinct kept word with its count; never NULL, possibly empty.
   virtual kavri_cwseg_freq_map_ptr Segmenting(const kavri_friso_init_t *friso_init,
                                               const kavri_cwseg_options_t *options,

@@ -40,6 +40,10 @@ class kavri_cwseg_algimpl_holder_t {
                                       uint64_t text_len) const {
     return impl ? impl->Segmenting(friso_init, options, text, text_len) : nullptr;
   }
+  bool CountInto(const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options,
+                 const char *text, uint64_t text_len, kavri_cwseg_freq_map_t &map) const {
+    return impl ? impl->CountInto(friso_init, options, text, text_len, map) : false;
+  }
   kavri_cwseg_token_seq_ptr RawSegmenting(const kavri_friso_init_t *friso_init,
                                           const kavri_cwseg_options_t *options, const char *text,
                                           uint64_t text_len) const {
@@ -103,6 +107,14 @@ class kavri_cwseg_algimpl_mgr_t : public kavri_singleton_t<kavri_cwseg_algimpl_m
                                       uint64_t text_len) const {
     const kavri_engine_pin_t<kavri_cwseg_loaded_engine_t> engine(current);
     return engine->impl->Segmenting(engine->friso_init, options, text, text_len);
+  }
+  // The engine's count of the text into `map`, when it counts into a
+  // caller's map (see kavri_cwseg_algimpl_interface_t::CountInto); false
+  // otherwise, and then Segmenting serves.
+  bool CountInto(const kavri_cwseg_options_t *options, const char *text, uint64_t text_len,
+                 kavri_cwseg_freq_map_t &map) const {
+    const kavri_engine_pin_t<kavri_cwseg_loaded_engine_t> engine(current);
+    return engine->impl->CountInto(engine->friso_init, options, text, text_len, map);
   }
   kavri_cwseg_token_seq_ptr RawSegmenting(const kavri_cwseg_options_t *options, const char *text,
                                           uint64_t text_len) const {

@@ -223,10 +223,17 @@ std::vector<row_t> Rows() {
       {"raw_segmenting_word", Utf8Raw(kOneWord), alloc_fn_t::malloc_fn, 13, pick_t::last,
        "out of memory in <kavri-cwseg\\fast\\kavri_cwseg_fast:"
        "kavri_cwseg_algimpl_fast_t::RawSegmenting:36>\n"},
-      {"segmenting_map", Utf8Freq(kOneWord), alloc_fn_t::any, sizeof(kavri_cwseg_freq_map_t),
-       pick_t::first,
+      // The engine counts into the call's own map: its room for the 60-byte
+      // text's estimate of 19 entries of 24 bytes, and, for UCS-2 words,
+      // the 512-byte arena of the words.
+      {"segmenting_map_room", Utf8Freq(kOneWord + kOneWord + kOneWord + kOneWord + kOneWord),
+       alloc_fn_t::malloc_fn, 19 * 24, pick_t::first,
        "out of memory in <kavri-cwseg\\fast\\kavri_cwseg_fast:"
        "kavri_cwseg_algimpl_fast_t::Segmenting:126>\n"},
+      {"segmenting_map_arena", Ucs2Freq({0x4E2D, 0x6587, 0x5206, 0x8BCD}), alloc_fn_t::malloc_fn,
+       512, pick_t::first,
+       "out of memory in <kavri-cwseg\\fast\\kavri_cwseg_fast:"
+       "kavri_cwseg_algimpl_fast_t::Segmenting:36>\n"},
       {"segmenting_word", Utf8Freq(kOneWord), alloc_fn_t::malloc_fn, 13, pick_t::last,
        "out of memory in <kavri-cwseg\\fast\\kavri_cwseg_fast:"
        "kavri_cwseg_algimpl_fast_t::Segmenting:36>\n"},

@@ -249,6 +249,17 @@ kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segmenting(
   return map;
 }
 
+bool kavri_cwseg_algimpl_fast_t::CountInto(const kavri_friso_init_t *friso_init,
+                                           const kavri_cwseg_options_t *options, const char *text,
+                                           uint64_t /*text_len*/,
+                                           kavri_cwseg_freq_map_t &map) const {
+  const size_t length = std::strlen(text);
+  if (FrisoKeeps(friso_init, text, length) != nullptr) return false;
+  SegmentInto(map, options, text, length, kMostReservedDistinct, kSegmentingLines);
+  map.Sort();
+  return true;
+}
+
 kavri_cwseg_token_seq_ptr kavri_cwseg_algimpl_fast_t::RawSegment(
     const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options, const char *text,
     uint64_t text_len) const {

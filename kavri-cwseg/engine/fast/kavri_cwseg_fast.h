@@ -58,6 +58,10 @@ class kavri_cwseg_algimpl_fast_t final : public kavri_cwseg_algimpl_interface_t 
   kavri_cwseg_freq_map_ptr Segmenting(const kavri_friso_init_t *friso_init,
                                       const kavri_cwseg_options_t *options, const char *text,
                                       uint64_t text_len) const override;
+  // Every text that this engine segments itself; false for one that friso
+  // keeps.
+  bool CountInto(const kavri_friso_init_t *friso_init, const kavri_cwseg_options_t *options,
+                 const char *text, uint64_t text_len, kavri_cwseg_freq_map_t &map) const override;
   kavri_cwseg_token_seq_ptr RawSegment(const kavri_friso_init_t *friso_init,
                                        const kavri_cwseg_options_t *options, const char *text,
                                        uint64_t text_len) const override;
