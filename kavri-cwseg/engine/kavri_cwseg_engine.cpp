@@ -217,8 +217,11 @@ void kavri_cwseg_freq_map_t::GrowArena(size_t more, const kavri_cwseg_oom_lines_
   arena_size_ = size;
 }
 
-uint32_t kavri_cwseg_freq_map_t::Hash(kavri_cwseg_word_view_t text) noexcept {
+uint32_t kavri_cwseg_freq_map_t::Hash(kavri_cwseg_word_view_t text, uint64_t head) noexcept {
+  constexpr uint64_t kLast = 0xC4CEB9FE1A85EC53ull;
   uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size;
+  // A word of up to 7 bytes is its head: its bytes are not read again.
+  if (text.size < 8) return static_cast<uint32_t>(((hash ^ head) * kLast) >> 32);
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text.bytes);
   size_t n = text.size;
   for (; n >= 8; p += 8, n -= 8) {
@@ -227,7 +230,7 @@ uint32_t kavri_cwseg_freq_map_t::Hash(kavri_cwseg_word_view_t text) noexcept {
     hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
     hash ^= hash >> 32;
   }
-  hash = (hash ^ FirstBytes(p, n)) * 0xC4CEB9FE1A85EC53ull;
+  hash = (hash ^ FirstBytes(p, n)) * kLast;
   return static_cast<uint32_t>(hash >> 32);
 }
 
@@ -242,8 +245,8 @@ kavri_cwseg_word_view_t kavri_cwseg_freq_map_t::WordOf(size_t e) const noexcept 
 }
 
 uint32_t *kavri_cwseg_freq_map_t::Find(kavri_cwseg_word_view_t text, probe_t &probe) noexcept {
-  const uint32_t hash = Hash(text);
   const uint64_t head = Head(text);
+  const uint32_t hash = Hash(text, head);
   probe = {hash, head, SIZE_MAX};
   if (indexed_) {
     for (size_t at = hash & (slot_count_ - 1);; at = (at + 1) & (slot_count_ - 1)) {
@@ -276,7 +279,8 @@ void kavri_cwseg_freq_map_t::Insert(const kavri_cwseg_token_t &token, const prob
     std::fill(slots_, slots_ + slot_count_, slot_t{0, 0, 0});
     for (size_t e = 0; e < size_; ++e) {
       const kavri_cwseg_word_view_t word = WordOf(e);
-      Index({static_cast<uint32_t>(e + 1), entries_[e].second, Head(word)}, Hash(word));
+      const uint64_t head = Head(word);
+      Index({static_cast<uint32_t>(e + 1), entries_[e].second, head}, Hash(word, head));
     }
     indexed_ = true;
   }
@@ -332,8 +336,8 @@ void kavri_cwseg_freq_map_t::GrowSlots(size_t count) {
   slots_ = grown;
   slot_count_ = count;
   // Each word hashed again: the slots keep no hash, so that a count fits.
-  for (size_t at = 0; at < old_count; ++at) {
-    if (old[at].entry != 0) Index(old[at], Hash(WordOf(old[at].entry - 1)));
+  for (size_t at = 0; at < old_count && size_ != 0; ++at) {
+    if (old[at].entry != 0) Index(old[at], Hash(WordOf(old[at].entry - 1), old[at].head));
   }
   if (old != local_slots_) ::operator delete(old);
 }

@@ -178,7 +178,8 @@ class kavri_cwseg_freq_map_t {
   };
   // The arena's first block: room for the distinct words of a long line.
   static constexpr size_t kFirstArenaBytes = 512;
-  static uint32_t Hash(kavri_cwseg_word_view_t text) noexcept;
+  // The hash of the word `text`, whose head is `head`.
+  static uint32_t Hash(kavri_cwseg_word_view_t text, uint64_t head) noexcept;
   // Room for `more` bytes in the arena, the keys' words moved with it.
   void GrowArena(size_t more, const kavri_cwseg_oom_lines_t &lines);
   static uint64_t Head(kavri_cwseg_word_view_t text) noexcept;
