@@ -206,7 +206,8 @@ segmented_t frequency_sum_t::Result() const {
   }
   // std::string_view compares its bytes as unsigned values, as the library
   // orders its words; the keys decide most pairs without reading them (a
-  // file's 14,000 words: 1.2 against 4.5 ms).
+  // file's 14,000 words: 3.2 against 3.5 to 4.4 ms, most of it reading the
+  // entries that other threads wrote).
   std::sort(sorted.begin(), sorted.end(), [](const counted_t &a, const counted_t &b) {
     return a.key != b.key ? a.key < b.key : a.text < b.text;
   });

@@ -40,6 +40,13 @@ job_t Notice(const source_ptr &source, message_kind kind, const std::string &tex
   return job;
 }
 
+// What names an input before its encoding is settled.
+source_ptr UnsettledSource(const std::string &label) {
+  auto unsettled = std::make_shared<source_t>();
+  unsettled->name = label;
+  return unsettled;
+}
+
 // Why a file's start refuses it, or "" when it does not.
 std::string StartError(const file_start_t &start, const std::string &name) {
   switch (start.verdict) {
@@ -293,8 +300,7 @@ enum class cut_t {
 // Looks for the next cut at or after `at` in the first `size` units of
 // `text`; `complete`: they are all there is, else more may follow.
 template <class Cuts>
-cut_t FindCut(const Cuts &text, size_t size, bool complete, size_t &at, size_t &end,
-              size_t &next) {
+cut_t FindCut(const Cuts &text, size_t size, bool complete, size_t &at, size_t &end, size_t &next) {
   while (at < size) {
     if (!complete && size - at < Cuts::kWidth) return cut_t::need_more;
     const size_t end_length = text.SentenceEnd(at);
@@ -466,8 +472,7 @@ class part_stream_t {
     const std::string_view all = bytes->View().substr(mark_);
     // The last line end is not checked with a part: it is ASCII or is not.
     if (!Check(all, all.size())) return false;
-    const std::string_view text =
-        all.substr(0, WithoutFinalLineEnd(all.data(), all.size()));
+    const std::string_view text = all.substr(0, WithoutFinalLineEnd(all.data(), all.size()));
     size_t end = 0, next = 0;
     while (FindCut(utf8_cuts_t{text}, text.size(), true, at_, end, next) == cut_t::found) {
       if (!Hand(bytes, text, end, next, false)) return false;
@@ -503,8 +508,8 @@ class part_stream_t {
   bool Hand(const std::shared_ptr<const read_bytes_t> &bytes, std::string_view text, size_t end,
             size_t next, bool last) {
     if (!last && !Check(text, end)) return false;
-    job_t job = PartJob(source_, shared_text_t{text, bytes}, map_, begin_, end, part_++, last,
-                        sum_);
+    job_t job =
+        PartJob(source_, shared_text_t{text, bytes}, map_, begin_, end, part_++, last, sum_);
     const uint64_t upto = last ? mark_ + bytes->Size() : mark_ + end;
     job.input_bytes = upto - counted_;
     counted_ = upto;
@@ -533,17 +538,15 @@ class part_stream_t {
 
 // Takes a whole input's bytes, read, not mapped: a mapped file that
 // another program shortens meanwhile would end the process at the first
-// touch of a page past its new end.  `counted`: what parts of it that were
-// abandoned counted for the progress line.
+// touch of a page past its new end.  `submit` takes off what parts of it
+// that were abandoned counted for the progress line.
 void TakeWhole(const std::string &label, std::shared_ptr<const void> bytes_owner,
                std::string_view bytes, const read_options_t &options, const decoder_t &decoder,
                const counted_submit_t &submit) {
   const uint64_t file_bytes = bytes.size();
   const file_start_t start = SettleEncoding(options.from, bytes.data(), bytes.size(), true);
-  auto unsettled = std::make_shared<source_t>();
-  unsettled->name = label;
   if (const std::string error = StartError(start, label); !error.empty()) {
-    submit(Notice(unsettled, message_kind::error, error, file_bytes));
+    submit(Notice(UnsettledSource(label), message_kind::error, error, file_bytes));
     return;
   }
   const char *const text_bytes = bytes.data() + start.mark_length;
@@ -601,16 +604,15 @@ void TakeWhole(const std::string &label, std::shared_ptr<const void> bytes_owner
     }
     messages.push_back(message_t{message_kind::nul, NulMessage(*source, 1 + lines_before), 0});
   }
-  const auto parts = options.cut_into_parts
-                         ? CutIntoParts(text.view, options.threads)
-                         : std::vector<std::pair<size_t, size_t>>{{0, length}};
+  const auto parts = options.cut_into_parts ? CutIntoParts(text.view, options.threads)
+                                            : std::vector<std::pair<size_t, size_t>>{{0, length}};
   const auto parts_sum = parts.size() > 1 ? std::make_shared<frequency_sum_t>() : nullptr;
   const auto whole_map = options.offsets ? std::shared_ptr<const byte_map_t>(map) : nullptr;
   uint64_t counted = 0;
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
-    job_t job = PartJob(source, text, whole_map, parts[i].first, parts[i].second, i, last,
-                        parts_sum);
+    job_t job =
+        PartJob(source, text, whole_map, parts[i].first, parts[i].second, i, last, parts_sum);
     // The progress line moves with the parts, in proportion to their length.
     const uint64_t upto =
         last ? file_bytes
@@ -625,11 +627,10 @@ void TakeWhole(const std::string &label, std::shared_ptr<const void> bytes_owner
 // Whether an input is cut while it is read, settled by its first bytes:
 // UTF-8 (by its mark, --from or by default) is.  Its source and mark.
 std::optional<std::pair<source_ptr, size_t>> StreamedSource(const std::string &label,
-                                                           const read_bytes_t &bytes,
-                                                           const read_options_t &options) {
+                                                            const read_bytes_t &bytes,
+                                                            const read_options_t &options) {
   const file_start_t start = SettleEncoding(options.from, bytes.Data(), bytes.Size(), false);
-  if (start.verdict != file_start_t::verdict_t::settled ||
-      start.encoding != text_encoding::utf8) {
+  if (start.verdict != file_start_t::verdict_t::settled || start.encoding != text_encoding::utf8) {
     return std::nullopt;
   }
   const size_t mark = start.mark_length;
@@ -642,9 +643,7 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
   const std::string label = name == "-" ? kStandardInput : name;
   byte_source_t in(name);
   if (!in.IsOpen()) {
-    auto unsettled = std::make_shared<source_t>();
-    unsettled->name = label;
-    submit(Notice(unsettled, message_kind::error, label + ": " + in.Error(), 0));
+    submit(Notice(UnsettledSource(label), message_kind::error, label + ": " + in.Error(), 0));
     return;
   }
   // Only a file cut for several threads, whose parts do not go straight
@@ -664,18 +663,17 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
     }
     if (stream) stream->Advance(bytes);
   }
+  if (got == 0 && stream && stream->Finish(bytes)) return;
+  // Not cut while read: the input as a whole, what parts of it given out
+  // counted for the progress line taken off.
+  const counted_submit_t counted_submit(submit, stream ? stream->Counted() : 0);
   if (got < 0) {
-    auto unsettled = std::make_shared<source_t>();
-    unsettled->name = label;
-    const uint64_t counted = stream ? stream->Counted() : 0;
-    counted_submit_t(submit, counted)(Notice(unsettled, message_kind::error,
-                                             label + ": " + in.Error(), bytes->Size()));
+    counted_submit(Notice(UnsettledSource(label), message_kind::error, label + ": " + in.Error(),
+                          bytes->Size()));
     return;
   }
-  if (stream && stream->Finish(bytes)) return;
   const std::string_view view = bytes->View();
-  TakeWhole(label, std::move(bytes), view, options, decoder,
-            counted_submit_t(submit, stream ? stream->Counted() : 0));
+  TakeWhole(label, std::move(bytes), view, options, decoder, counted_submit);
 }
 
 }  // namespace
@@ -702,7 +700,8 @@ std::vector<std::pair<size_t, size_t>> CutIntoParts(text_view_t text, unsigned t
 
 void CutIntoParts(text_view_t text, size_t first, size_t last, size_t target,
                   std::vector<std::pair<size_t, size_t>> &parts) {
-  CutText(text, first, last, [target](size_t) { return target; }, parts);
+  CutText(
+      text, first, last, [target](size_t) { return target; }, parts);
 }
 
 }  // namespace cwseg

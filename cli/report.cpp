@@ -19,19 +19,11 @@ std::vector<const word_t *> InOrder(const std::vector<word_t> &words) {
 }
 
 // Most frequent first; among equals the library's ascending byte order is
-// kept.  Sorted as (count, place) pairs, which the sort compares without
-// reading the words: a whole file's table of 14,000 words went from 1.1 to
-// 0.5 ms.
+// kept, since the sort is stable.
 std::vector<const word_t *> ByFrequency(const std::vector<word_t> &words) {
-  std::vector<std::pair<uint64_t, size_t>> keys;
-  keys.reserve(words.size());
-  for (size_t i = 0; i < words.size(); ++i) keys.emplace_back(words[i].freq, i);
-  std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
-    return a.first != b.first ? a.first > b.first : a.second < b.second;
-  });
-  std::vector<const word_t *> sorted;
-  sorted.reserve(words.size());
-  for (const auto &key : keys) sorted.push_back(&words[key.second]);
+  std::vector<const word_t *> sorted = InOrder(words);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const word_t *a, const word_t *b) { return a->freq > b->freq; });
   return sorted;
 }
 
