@@ -402,7 +402,7 @@ class counted_submit_t {
  public:
   counted_submit_t(const std::function<void(job_t &&)> &submit, uint64_t counted)
       : submit_(submit), counted_(counted) {}
-  void operator()(job_t &&job) const {
+  void operator()(job_t &&job) {
     const uint64_t taken = std::min(counted_, job.input_bytes);
     job.input_bytes -= taken;
     counted_ -= taken;
@@ -411,7 +411,7 @@ class counted_submit_t {
 
  private:
   const std::function<void(job_t &&)> &submit_;
-  mutable uint64_t counted_;
+  uint64_t counted_;
 };
 
 job_t PartJob(const source_ptr &source, const shared_text_t &text,
@@ -542,7 +542,7 @@ class part_stream_t {
 // that were abandoned counted for the progress line.
 void TakeWhole(const std::string &label, std::shared_ptr<const void> bytes_owner,
                std::string_view bytes, const read_options_t &options, const decoder_t &decoder,
-               const counted_submit_t &submit) {
+               counted_submit_t &submit) {
   const uint64_t file_bytes = bytes.size();
   const file_start_t start = SettleEncoding(options.from, bytes.data(), bytes.size(), true);
   if (const std::string error = StartError(start, label); !error.empty()) {
@@ -666,7 +666,7 @@ void ReadWhole(const std::string &name, const read_options_t &options, const dec
   if (got == 0 && stream && stream->Finish(bytes)) return;
   // Not cut while read: the input as a whole, what parts of it given out
   // counted for the progress line taken off.
-  const counted_submit_t counted_submit(submit, stream ? stream->Counted() : 0);
+  counted_submit_t counted_submit(submit, stream ? stream->Counted() : 0);
   if (got < 0) {
     counted_submit(Notice(UnsettledSource(label), message_kind::error, label + ": " + in.Error(),
                           bytes->Size()));
