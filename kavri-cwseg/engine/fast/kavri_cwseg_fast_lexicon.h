@@ -117,6 +117,10 @@ class trie_t {
     if (node == kRoot) return a_.root[id];
     return InRun(node, id);
   }
+  // ChildOf for a node that is not the root: an id of 0 matches no child.
+  [[gnu::always_inline]] uint32_t Descend(uint32_t node, uint32_t id) const noexcept {
+    return InRun(node, id);
+  }
   // The node of a whole string, split into friso's characters, or kNone.
   uint32_t Find(const unsigned char *bytes, size_t size) const noexcept;
   // The entry of a node, NULL when no key ends there.
@@ -124,6 +128,10 @@ class trie_t {
     if (node == kNone || (a_.nodes[node].id & kHasEntry) == 0) return nullptr;
     return &a_.entries[node];
   }
+  // Whether a key ends at `node` (not kNone).
+  bool HasEntry(uint32_t node) const noexcept { return (a_.nodes[node].id & kHasEntry) != 0; }
+  // The entry of a node that HasEntry.
+  const entry_t *EntryAt(uint32_t node) const noexcept { return &a_.entries[node]; }
   const entry_t *FindEntry(const unsigned char *bytes, size_t size) const noexcept {
     return Entry(Find(bytes, size));
   }
