@@ -692,6 +692,20 @@ bool Beats(chunk_t &a, chunk_t &b) noexcept {
   return am > bm;
 }
 
+// A chunk inside a run, for ComplexInRun: its words' first characters and
+// lengths in characters.  Every word there is 3 bytes a character, so the
+// average that Var subtracts, 3 * total / count for a count of 1, 2 or 3,
+// is exact in float, and so is each square and their sum; Var's division
+// by the count then keeps their order.  Of chunks of one length and count,
+// the one of the smaller variance is the one of the smaller sum of squared
+// lengths.
+struct run_chunk_t {
+  uint32_t count, total, squares;
+  uint32_t at[3], chars[3];
+  float mdf;
+  bool have_mdf;
+};
+
 // The word of `length` bytes at `start`, or 0 when it is a stopword to drop.
 unsigned segmenter_t::KeptCjk(uint32_t start, unsigned length) const noexcept {
   return s_.clr_stw && IsStopword(text_ + start, length) ? 0 : length;
@@ -742,57 +756,71 @@ bool segmenter_t::ComplexInRun(uint32_t start, unsigned &chosen) {
   // character that ends the run).
   auto match_state = [&](uint32_t q) { return q + reads < n ? q + reads : n; };
   auto word_node = [&](uint32_t q) { return q < n ? RunChar(q).word : trie_t::kNone; };
-  // The entry of the word alone at `q`: rule 4 reads a word's entry only
-  // when it is a single character, so any word from `q` may carry it.
-  auto entry_of = [&](uint32_t q) { return words.EntryAt(RunChar(q).word); };
 
   const uint32_t first = RunWords(k);
   uint32_t state = match_state(k);
   uint32_t best_chars = 1;
   if ((first & (first - 1)) != 0) {
-    chunk_t chunks[2];
-    chunk_t *best = &chunks[0], *next = &chunks[1];
+    run_chunk_t best, next;
     bool have_best = false;
-    const entry_t *entries[3] = {};
-    uint8_t lengths[3] = {};
-    uint32_t chars[3] = {};
-    auto consider = [&](unsigned count, uint32_t total) {
-      const uint32_t length = 3 * total;
-      if (have_best && length < best->length) return;
-      next->Take(entries, lengths, count, length);
-      if (have_best && length == best->length && !Beats(*next, *best)) return;
-      std::swap(best, next);
+    uint32_t at[3] = {k, 0, 0}, chars[3] = {};
+    // Rule 4's sum, in float in the order of the words, as chunk_t's.
+    auto mdf = [&](run_chunk_t &chunk) {
+      if (!chunk.have_mdf) {
+        float sum = 0;
+        for (unsigned i = 0; i < chunk.count; ++i) {
+          if (chunk.chars[i] == 1) sum += words.EntryAt(RunChar(chunk.at[i]).word)->log_frequency;
+        }
+        chunk.mdf = sum;
+        chunk.have_mdf = true;
+      }
+      return chunk.mdf;
+    };
+    auto consider = [&](unsigned count) {
+      uint32_t total = 0, squares = 0;
+      for (unsigned i = 0; i < count; ++i) {
+        total += chars[i];
+        squares += chars[i] * chars[i];
+      }
+      if (have_best && total < best.total) return;
+      next = {count, total, squares, {at[0], at[1], at[2]}, {chars[0], chars[1], chars[2]},
+              0,     false};
+      if (have_best && total == best.total) {
+        // Rule 2 as in Beats; rule 3 as the squares; rule 4 as chunk_t's.
+        if (next.count != best.count) {
+          if (next.count > best.count) return;
+        } else if (next.squares != best.squares) {
+          if (next.squares > best.squares) return;
+        } else if (!(mdf(next) > mdf(best))) {
+          return;
+        }
+      }
+      best = next;
       best_chars = chars[0];
       have_best = true;
     };
     for (uint32_t m1 = first; m1 != 0; m1 &= m1 - 1) {
       chars[0] = static_cast<uint32_t>(__builtin_ctz(m1)) + 1;
-      entries[0] = entry_of(k);
-      lengths[0] = static_cast<uint8_t>(3 * chars[0]);
-      const uint32_t k2 = k + chars[0];
+      const uint32_t k2 = at[1] = k + chars[0];
       state = k2;
       if (word_node(k2) == trie_t::kNone) {
-        consider(1, chars[0]);
+        consider(1);
         continue;
       }
       const uint32_t second = RunWords(k2);
       state = match_state(k2);
       for (uint32_t m2 = second; m2 != 0; m2 &= m2 - 1) {
         chars[1] = static_cast<uint32_t>(__builtin_ctz(m2)) + 1;
-        entries[1] = entry_of(k2);
-        lengths[1] = static_cast<uint8_t>(3 * chars[1]);
-        const uint32_t k3 = k2 + chars[1];
+        const uint32_t k3 = at[2] = k2 + chars[1];
         state = k3;
         if (word_node(k3) == trie_t::kNone) {
-          consider(2, chars[0] + chars[1]);
+          consider(2);
           continue;
         }
         // Of a match's words only the longest can win rule 1.
         chars[2] = 32 - static_cast<uint32_t>(__builtin_clz(RunWords(k3)));
-        entries[2] = entry_of(k3);
-        lengths[2] = static_cast<uint8_t>(3 * chars[2]);
         state = match_state(k3);
-        consider(3, chars[0] + chars[1] + chars[2]);
+        consider(3);
       }
     }
   }
