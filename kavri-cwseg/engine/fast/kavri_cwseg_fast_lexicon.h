@@ -96,7 +96,8 @@ class trie_t {
   bool Build(const friso_hash_cdt &table);
   // Reads the arrays in place (a mapped compiled lexicon, which must outlive
   // the trie) after Validate accepted them.
-  void Adopt(const trie_arrays_t &arrays) noexcept { a_ = arrays; }
+  // False when the heap is exhausted.
+  bool Adopt(const trie_arrays_t &arrays) noexcept;
   // Whether `arrays` make a trie whose every look-up stays inside them: NULL
   // when they do, otherwise what is wrong.
   static const char *Validate(const trie_arrays_t &arrays) noexcept;
@@ -182,6 +183,15 @@ class trie_t {
     const uint32_t first = a_.nodes[node].first;
     const uint32_t count = a_.nodes[node + 1].first - first;
     if (count == 0) return kNone;
+    if (narrow_ != nullptr) {
+      const uint16_t *at = narrow_ + first;
+      const uint32_t window = uint32_t{1} << (31 - __builtin_clz(count));
+      at = at[count - window] <= id ? at + (count - window) : at;
+      for (uint32_t step = window / 2; step != 0; step /= 2) {
+        at = at[step] <= id ? at + step : at;
+      }
+      return *at == id ? static_cast<uint32_t>(at - narrow_) : kNone;
+    }
     const node_t *cell = a_.nodes + first;
     // The last cell not past `id` lies within the first `window` cells from
     // `cell` once the first step has been taken, `window` a power of two.
@@ -205,6 +215,12 @@ class trie_t {
     std::vector<rare_char_t> rare;
   };
   void Point(uint32_t alphabet) noexcept;
+
+  // Every node's character id in 16 bits, when the alphabet has fewer than
+  // 65,536: the search of a run reads these, a quarter of the cells' bytes.
+  bool MakeNarrow() noexcept;
+  std::vector<uint16_t> narrow_ids_;
+  const uint16_t *narrow_ = nullptr;
 
   storage_t own_;
   trie_arrays_t a_;

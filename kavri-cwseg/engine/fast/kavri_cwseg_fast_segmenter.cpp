@@ -761,7 +761,7 @@ bool segmenter_t::ComplexInRun(uint32_t start, unsigned &chosen) {
   uint32_t state = match_state(k);
   uint32_t best_chars = 1;
   if ((first & (first - 1)) != 0) {
-    run_chunk_t best, next;
+    run_chunk_t best{}, next{};
     bool have_best = false;
     uint32_t at[3] = {k, 0, 0}, chars[3] = {};
     // Rule 4's sum, in float in the order of the words, as chunk_t's.
