@@ -1,6 +1,7 @@
 // The compiled trie finds exactly its keys, with their entries, whichever
-// search its alphabet takes: 16-bit ids for fewer than 65,535 characters,
-// the cells' own ids beyond.
+// search its alphabet takes: narrow ids for fewer than 16,384 characters,
+// the cells' own ids beyond, and no table of three-byte characters past
+// 65,534.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -72,7 +73,7 @@ TEST_P(TrieTest, FindsExactlyItsKeys) {
   }
   // Every character alone, and words of two and three of them whose
   // characters lie far apart in the alphabet, so that long runs of children
-  // are searched at every depth.
+  // are searched at every depth; some two-character words are leaves.
   std::vector<std::string> keys, absent;
   for (uint32_t u : points) keys.push_back(Utf8(u));
   const size_t count = points.size();
@@ -85,6 +86,11 @@ TEST_P(TrieTest, FindsExactlyItsKeys) {
       absent.push_back(a + b + Utf8(points[(i + 2 * step + 1) % count]));
     }
     absent.push_back(a + Utf8(points[(i + 2) % count]));
+    // A word whose first two characters are none: a node with children
+    // and no key.
+    const std::string prefix = a + Utf8(points[(i + 5) % count]);
+    keys.push_back(prefix + Utf8(points[(i + 11) % count]));
+    absent.push_back(prefix);
   }
   table_t table(keys);
   kavri_fast::trie_t trie;
@@ -112,6 +118,7 @@ TEST_P(TrieTest, FindsExactlyItsKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Alphabets, TrieTest,
                          ::testing::Values(alphabet_case_t{"small", 3000},
+                                           alphabet_case_t{"past_14_bits", 20000},
                                            alphabet_case_t{"past_16_bits", 70000}),
                          [](const auto &info) { return std::string(info.param.name); });
 

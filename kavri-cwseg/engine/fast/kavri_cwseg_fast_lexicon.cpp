@@ -238,14 +238,17 @@ bool trie_t::Adopt(const trie_arrays_t &arrays) noexcept {
 
 bool trie_t::MakeNarrow() noexcept {
   narrow_ = nullptr;
-  if (a_.alphabet >= 0xFFFF) return true;
+  if (a_.alphabet >= kNarrowAlphabet) return true;
   try {
     narrow_ids_.resize(a_.node_count);
   } catch (const std::bad_alloc &) {
     return false;
   }
   for (uint32_t n = 0; n < a_.node_count; ++n) {
-    narrow_ids_[n] = static_cast<uint16_t>(a_.nodes[n].id & kIdMask);
+    const node_t &cell = a_.nodes[n];
+    narrow_ids_[n] = static_cast<uint16_t>(
+        (cell.id & kIdMask) << kNarrowShift | ((cell.id & kHasEntry) != 0 ? kNarrowEntry : 0) |
+        (a_.nodes[n + 1].first > cell.first ? kNarrowParent : 0));
   }
   narrow_ = narrow_ids_.data();
   return true;
