@@ -183,7 +183,7 @@ class trie_t {
   // The search takes a fixed number of halvings for the run's length and
   // no branch on the ids, which nothing could predict; its first steps read
   // the same cells for every look-up in the run, which stay cached.
-  uint32_t InRun(uint32_t node, uint32_t id) const noexcept {
+  [[gnu::always_inline]] uint32_t InRun(uint32_t node, uint32_t id) const noexcept {
     if (narrow_ != nullptr) {
       // A leaf is known without its cell.
       if ((narrow_[node] & kNarrowParent) == 0) return kNone;

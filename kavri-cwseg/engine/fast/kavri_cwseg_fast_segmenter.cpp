@@ -761,41 +761,54 @@ bool segmenter_t::ComplexInRun(uint32_t start, unsigned &chosen) {
   uint32_t state = match_state(k);
   uint32_t best_chars = 1;
   if ((first & (first - 1)) != 0) {
-    run_chunk_t best{}, next{};
+    run_chunk_t best{};
     bool have_best = false;
     uint32_t at[3] = {k, 0, 0}, chars[3] = {};
     // Rule 4's sum, in float in the order of the words, as chunk_t's.
-    auto mdf = [&](run_chunk_t &chunk) {
-      if (!chunk.have_mdf) {
-        float sum = 0;
-        for (unsigned i = 0; i < chunk.count; ++i) {
-          if (chunk.chars[i] == 1) sum += words.EntryAt(RunChar(chunk.at[i]).word)->log_frequency;
-        }
-        chunk.mdf = sum;
-        chunk.have_mdf = true;
+    auto mdf = [&](unsigned count, const uint32_t *ats, const uint32_t *lengths) {
+      float sum = 0;
+      for (unsigned i = 0; i < count; ++i) {
+        if (lengths[i] == 1) sum += words.EntryAt(RunChar(ats[i]).word)->log_frequency;
       }
-      return chunk.mdf;
+      return sum;
     };
+    // The chunk of the words in `at` and `chars` against the best: rule 1
+    // on the length, rule 2 as in Beats, rule 3 as the squares, rule 4 as
+    // chunk_t's.  The best is written field by field: a copy of a whole
+    // chunk just written would wait on its stores.
     auto consider = [&](unsigned count) {
       uint32_t total = 0, squares = 0;
       for (unsigned i = 0; i < count; ++i) {
         total += chars[i];
         squares += chars[i] * chars[i];
       }
-      if (have_best && total < best.total) return;
-      next = {count, total, squares, {at[0], at[1], at[2]}, {chars[0], chars[1], chars[2]},
-              0,     false};
-      if (have_best && total == best.total) {
-        // Rule 2 as in Beats; rule 3 as the squares; rule 4 as chunk_t's.
-        if (next.count != best.count) {
-          if (next.count > best.count) return;
-        } else if (next.squares != best.squares) {
-          if (next.squares > best.squares) return;
-        } else if (!(mdf(next) > mdf(best))) {
-          return;
+      float candidate_mdf = 0;
+      bool have_mdf = false;
+      if (have_best && total <= best.total) {
+        if (total < best.total) return;
+        if (count != best.count) {
+          if (count > best.count) return;
+        } else if (squares != best.squares) {
+          if (squares > best.squares) return;
+        } else {
+          if (!best.have_mdf) {
+            best.mdf = mdf(best.count, best.at, best.chars);
+            best.have_mdf = true;
+          }
+          candidate_mdf = mdf(count, at, chars);
+          if (!(candidate_mdf > best.mdf)) return;
+          have_mdf = true;
         }
       }
-      best = next;
+      best.count = count;
+      best.total = total;
+      best.squares = squares;
+      for (unsigned i = 0; i < 3; ++i) {
+        best.at[i] = at[i];
+        best.chars[i] = chars[i];
+      }
+      best.mdf = candidate_mdf;
+      best.have_mdf = have_mdf;
       best_chars = chars[0];
       have_best = true;
     };
