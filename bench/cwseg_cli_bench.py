@@ -6,6 +6,7 @@ the whole process on all cores against one thread.
     python3 bench/cwseg_cli_bench.py [--cwseg build/cli/cwseg] [--corpus FILE]
         [--mb 64] [--rss-mb 1024] [--repeat 2] [--threads 1,2,4,8,15]
     python3 bench/cwseg_cli_bench.py --ratios [--runs 7] [--mb 32] [--config DIR]
+        [--baseline OTHER_CWSEG]
 
 The input is the corpus (../shared/corpus/news-msr.utf8 beside the checkout,
 or --corpus) repeated to --mb megabytes, written to a temporary file.  Two
@@ -31,7 +32,10 @@ into parts), each pair run one right after the other --runs times after a
 warm-up; the ratio of a pair is the one-thread run's time over the other's,
 and the median ratio counts (goal: 8 or more).  The configuration is the
 fast engine's with its compiled lexicon (build/share/kavri-cwseg-variants/
-fast-default/, or --config), as an installed one has.
+fast-default/, or --config), as an installed one has.  With --baseline,
+another cwseg (an older build) runs in every round too, right after, and
+the table gets its rows and, pair by pair, the time of each over the
+baseline's (medians): a change measured on a noisy machine.
 
 Numbers from a shared machine vary by 10% or more from run to run; run it
 when the machine is quiet.
@@ -96,17 +100,26 @@ def ratios(args, corpus, cores):
                  " ".join("%.1f" % x for x in os.getloadavg())))
         print("%-16s %12s %12s %8s %15s" % ("format", "-j 1 s", "-j %d s" % cores, "ratio",
                                               "ratio range"))
+        binaries = [args.cwseg] + ([args.baseline] if args.baseline else [])
         for name, options in formats.items():
-            def timed(jobs):
-                return run([args.cwseg, "-c", config, "-j", str(jobs)] + options + [big])[0]
-            timed(1), timed(cores)  # warm-up: the file and the lexicon in the page cache
-            pairs = [(timed(1), timed(cores)) for _ in range(args.runs)]
-            each = [one / many for one, many in pairs]
-            ratio = statistics.median(each)
-            print("%-16s %12.3f %12.3f %8.2f %7.2f to %5.2f  goal >= 8 %s" % (
-                name, statistics.median(p[0] for p in pairs),
-                statistics.median(p[1] for p in pairs), ratio, min(each), max(each),
-                "met" if ratio >= 8 else "MISSED"))
+            def timed(cwseg, jobs):
+                return run([cwseg, "-c", config, "-j", str(jobs)] + options + [big])[0]
+            for cwseg in binaries:  # warm-up: the file and the lexicon in the page cache
+                timed(cwseg, 1), timed(cwseg, cores)
+            rounds = [[(timed(cwseg, 1), timed(cwseg, cores)) for cwseg in binaries]
+                      for _ in range(args.runs)]
+            for b, cwseg in enumerate(binaries):
+                pairs = [r[b] for r in rounds]
+                each = [one / many for one, many in pairs]
+                ratio = statistics.median(each)
+                print("%-16s %12.3f %12.3f %8.2f %7.2f to %5.2f  goal >= 8 %s%s" % (
+                    name, statistics.median(p[0] for p in pairs),
+                    statistics.median(p[1] for p in pairs), ratio, min(each), max(each),
+                    "met" if ratio >= 8 else "MISSED", "  (baseline)" if b else ""))
+            if args.baseline:
+                print("%-16s %12.3f %12.3f   time over the baseline's, medians of the rounds" % (
+                    "", statistics.median(r[0][0] / r[1][0] for r in rounds),
+                    statistics.median(r[0][1] / r[1][1] for r in rounds)))
         print("load after: %s" % " ".join("%.1f" % x for x in os.getloadavg()))
 
 
@@ -123,6 +136,7 @@ def main():
                         help="only -j 1 against -j <cores>, --format words and -F tsv")
     parser.add_argument("--runs", type=int, default=7, help="pairs of runs with --ratios")
     parser.add_argument("--config", help="configuration directory with --ratios")
+    parser.add_argument("--baseline", help="with --ratios, another cwseg timed in every round")
     args = parser.parse_args()
     if args.mb is None:
         args.mb = 32 if args.ratios else 64

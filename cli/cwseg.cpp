@@ -181,6 +181,7 @@ int Run(const settings_t &settings) {
   reading.cut_into_parts = settings.jobs > 1;
   reading.threads = settings.jobs;
   reading.offsets = settings.offsets;
+  reading.total = settings.total;
 
   writer.Begin();
   {

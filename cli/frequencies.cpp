@@ -46,6 +46,18 @@ uint64_t Mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
+// A word's first 8 bytes, the first one highest, zeros after a shorter
+// word: numbers that order as the bytes do, and, for words that hold no
+// NUL, equal only when the words are or when both go on beyond 8 bytes.
+uint64_t OrderKey(std::string_view word) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    const uint64_t byte = i < word.size() ? static_cast<unsigned char>(word[i]) : 0;
+    key = key << 8 | byte;
+  }
+  return key;
+}
+
 }  // namespace
 
 uint64_t word_counts_t::Hash(std::string_view word) {
@@ -179,21 +191,29 @@ void frequency_sum_t::MergeAll(const std::vector<frequency_sum_t *> &others, uns
 
 segmented_t frequency_sum_t::Result() const {
   struct counted_t {
+    uint64_t key;  // the first 8 bytes, as a number that orders them as bytes
     std::string_view text;
     const word_counts_t::entry_t *entry;
   };
   std::vector<counted_t> sorted;
+  size_t bytes = 0;
   for (const partition_t &partition : partitions_) {
     for (const word_counts_t::entry_t &entry : partition.table.Entries()) {
-      sorted.push_back(counted_t{partition.table.Text(entry), &entry});
+      const std::string_view text = partition.table.Text(entry);
+      sorted.push_back(counted_t{OrderKey(text), text, &entry});
+      bytes += text.size();
     }
   }
   // std::string_view compares its bytes as unsigned values, as the library
-  // orders its words.
-  std::sort(sorted.begin(), sorted.end(),
-            [](const counted_t &a, const counted_t &b) { return a.text < b.text; });
+  // orders its words; the keys decide most pairs without reading them (a
+  // file's 14,000 words: 3.2 against 3.5 to 4.4 ms, most of it reading the
+  // entries that other threads wrote).
+  std::sort(sorted.begin(), sorted.end(), [](const counted_t &a, const counted_t &b) {
+    return a.key != b.key ? a.key < b.key : a.text < b.text;
+  });
   segmented_t sum;
   sum.words.reserve(sorted.size());
+  sum.text.reserve(bytes);
   for (const counted_t &counted : sorted) {
     sum.Add(counted.text, counted.entry->pos, counted.entry->freq);
     sum.max_freq = std::max(sum.max_freq, counted.entry->freq);

@@ -26,11 +26,16 @@ struct read_options_t {
   bool lines = false;
   bool cut_into_parts = false;  // whole files: cut large ones for several threads
   bool offsets = false;         // whole files: map the text's units to the input's bytes
-  unsigned threads = 1;         // whole files: threads to check a large one on
+  bool total = false;           // whole files: the parts go into a --total sum
+  unsigned threads = 1;         // whole files: threads to check a large one on and cut it for
 };
 
 // Reads the input `name` ("-": standard input) and hands its jobs to
-// `submit`, in input order, as soon as each is complete.
+// `submit`, in input order, as soon as each is complete.  A whole UTF-8
+// file cut for several threads is cut while it is read, each part handed
+// over once its bytes are in and checked; if a later part is not
+// well-formed, the parts handed over are never completed by a last one, and
+// the file is taken again whole.
 void ReadInput(const std::string &name, const read_options_t &options, const decoder_t &decoder,
                const std::function<void(job_t &&)> &submit);
 
@@ -38,12 +43,14 @@ void ReadInput(const std::string &name, const read_options_t &options, const dec
 // same words for the parts as for the whole: after a sentence end (。！？)
 // that a Chinese character follows, with nothing but line breaks and
 // blanks between them, which the library drops there anyway.  Parts are
-// about `target` units long.  The ranges [begin, end) cover the text but
-// the dropped runs, in order; one range when there is no such place.
-std::vector<std::pair<size_t, size_t>> CutIntoParts(text_view_t text, size_t target);
+// about 128 KiB long, shorter toward the end so that `threads` threads
+// finish together.  The ranges [begin, end) cover the text but the dropped
+// runs, in order; one range when there is no such place.
+std::vector<std::pair<size_t, size_t>> CutIntoParts(text_view_t text, unsigned threads);
 
 // The same for units [first, last) of `text`, one of the ranges that
-// CutIntoParts gave or the whole text: its ranges are appended to `parts`.
+// CutIntoParts gave or the whole text, in ranges of about `target` units:
+// they are appended to `parts`.
 void CutIntoParts(text_view_t text, size_t first, size_t last, size_t target,
                   std::vector<std::pair<size_t, size_t>> &parts);
 

@@ -43,7 +43,7 @@ struct job_t {
   enum class kind_t {
     notice,  // only `messages`: an input that cannot be read, an empty one
     lines,   // `lines` of `bytes`, each a piece, still in the file's encoding
-    part,    // units [begin, end) of the decoded file `whole`, part `part` of `parts`
+    part,    // units [begin, end) of the decoded file `whole`, its part `part`
   };
   kind_t kind = kind_t::notice;
   uint64_t sequence = 0;  // set when the job is handed over
@@ -57,7 +57,8 @@ struct job_t {
   shared_text_t whole;
   std::shared_ptr<const byte_map_t> whole_map;  // with --offsets: where its units came from
   size_t begin = 0, end = 0;
-  size_t part = 0, parts = 1;
+  size_t part = 0;
+  bool last = true;  // the file's last part; a file not cut is part 0 and last
   // Of a file cut into several parts: the sum of their frequencies, which
   // the worker of each part adds to.
   std::shared_ptr<frequency_sum_t> parts_sum;
@@ -77,7 +78,8 @@ struct outcome_t {
   // put together with the other parts, or its frequencies, already in
   // `parts_sum`.  `output` is then empty.
   bool is_part = false;
-  size_t part = 0, parts = 1;
+  size_t part = 0;
+  bool last = true;
   bool part_ok = true;
   segmented_t part_result;
   std::shared_ptr<frequency_sum_t> parts_sum;

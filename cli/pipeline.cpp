@@ -65,6 +65,12 @@ void pipeline_t::RunWorker(unsigned worker) {
     const uint64_t sequence = outcome.sequence;
     done_.emplace(sequence, std::move(outcome));
     if (sequence == written_) outcome_ready_.notify_one();
+    // The job is released after its outcome is out and without the lock:
+    // the last part of a file read whole frees its bytes, which for 32 MB
+    // took 4 to 6 ms in a virtual machine, and the writer waited for it.
+    lock.unlock();
+    job = job_t{};
+    lock.lock();
   }
 }
 

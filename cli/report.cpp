@@ -46,7 +46,15 @@ void AppendHex(std::string &out, unsigned char byte) {
 // Text and TSV: one word per line and tab between columns, so a blank or a
 // line break that the library keeps as a word is shown escaped.
 void AppendEscaped(std::string &out, std::string_view text) {
-  for (const char c : text) {
+  // Runs of bytes that stand for themselves go out at once.
+  size_t plain = 0;
+  while (plain < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[plain]);
+    if (byte < 0x20 || byte == 0x7F || byte == '\\') break;
+    ++plain;
+  }
+  out.append(text.data(), plain);
+  for (const char c : text.substr(plain)) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
       case '\\':

@@ -214,7 +214,7 @@ void CountPart(const job_t &job, const work_context_t &context, worker_state_t &
   const bool ok = status == status_t::ok;
   if (!ok) out.Say(message_kind::error, Refusal(piece_t{job.source->name, 0}, status));
   outcome_t &outcome = out.Outcome();
-  if (ok && job.part == 0) outcome.segmented = 1;  // the file is one piece
+  if (ok && job.last) outcome.segmented = 1;  // the file is one piece, once complete
   const uint64_t pieces = job.part == 0 ? 1 : 0;
   if (context.total) {
     if (ok) state.total.Add(counts, Order(job.sequence, 0), pieces);
@@ -222,7 +222,7 @@ void CountPart(const job_t &job, const work_context_t &context, worker_state_t &
   }
   outcome.is_part = true;
   outcome.part = job.part;
-  outcome.parts = job.parts;
+  outcome.last = job.last;
   outcome.part_ok = ok;
   outcome.parts_sum = job.parts_sum;
   if (ok) job.parts_sum->Add(counts, job.part, pieces);
@@ -235,7 +235,8 @@ void WorkPart(const job_t &job, const work_context_t &context, worker_state_t &s
   const bool raw = context.raw && !context.total;
   // A file read whole, not cut, is one frequency call: on one thread that
   // keeps one table hot and sorts it once, which counting cannot beat.
-  if (!raw && job.parts > 1) {
+  const bool cut = job.part > 0 || !job.last;
+  if (!raw && cut) {
     CountPart(job, context, state, out);
     return;
   }
@@ -245,7 +246,7 @@ void WorkPart(const job_t &job, const work_context_t &context, worker_state_t &s
                                                     result, context.offsets);
   if (status == status_t::ok && job.whole_map) PlaceInInput(result, *job.whole_map, job.begin);
   if (status != status_t::ok) out.Say(message_kind::error, Refusal(piece, status));
-  if (job.parts == 1) {
+  if (!cut) {
     if (status == status_t::ok) out.Segmented(piece, result, Order(job.sequence, 0), state);
     return;
   }
@@ -253,9 +254,9 @@ void WorkPart(const job_t &job, const work_context_t &context, worker_state_t &s
   outcome_t &outcome = out.Outcome();
   outcome.is_part = true;
   outcome.part = job.part;
-  outcome.parts = job.parts;
+  outcome.last = job.last;
   outcome.part_ok = status == status_t::ok;
-  if (outcome.part_ok && job.part == 0) outcome.segmented = 1;  // the file is one piece
+  if (outcome.part_ok && job.last) outcome.segmented = 1;  // the file is one piece, once complete
   outcome.part_result = std::move(result);
 }
 

@@ -63,7 +63,9 @@ void writer_t::PutPieces(const outcome_t &outcome) {
 }
 
 // Parts come in order, each once; the last one completes the file, whose
-// result is then what one call on the whole would have given.
+// result is then what one call on the whole would have given.  The parts of
+// a file whose reading abandoned them never see their last: the next file's
+// first part starts afresh.
 void writer_t::TakePart(outcome_t &outcome) {
   for (const message_t &message : outcome.messages) Say(message, outcome.source.get());
   if (outcome.part == 0) {
@@ -74,7 +76,7 @@ void writer_t::TakePart(outcome_t &outcome) {
   if (raw_) {
     raw_parts_.Append(outcome.part_result);
   }
-  if (outcome.part + 1 < outcome.parts || !parts_ok_) return;
+  if (!outcome.last || !parts_ok_) return;
   // Every part is written, so every worker has added its part to the sum.
   outcome_t whole;
   whole.source = outcome.source;

@@ -77,6 +77,26 @@ same_output() {
     echo "ok - $name"
   fi
 }
+# same_run NAME "ARGS1" "ARGS2": both runs end with the same status, standard
+# output and standard error, byte for byte.
+same_run() {
+  local name=$1 first_status
+  # shellcheck disable=SC2086 # splitting the arguments is the point
+  run $2
+  cp out.txt first.txt
+  cp err.txt first-err.txt
+  first_status=$status
+  # shellcheck disable=SC2086
+  run $3
+  if [ "$first_status" -ne "$status" ] || ! cmp -s first.txt out.txt ||
+    ! cmp -s first-err.txt err.txt; then
+    fail "$name" "exit status $first_status and $status, or the outputs differ"
+    diff first-err.txt err.txt | head -10
+  else
+    passed=$((passed + 1))
+    echo "ok - $name"
+  fi
+}
 # json_lines FILE: every line of FILE is one JSON object.
 json_lines() {
   python3 -c 'import json, sys
@@ -238,6 +258,29 @@ EOF_JOBS
     passed=$((passed + 1))
     echo "ok - -j 4 as -j 1: ill-formed byte in the last stretch"
   fi
+
+  # A whole UTF-8 file is cut while it is read: a later part that is not
+  # well-formed, a NUL past the first part, a byte-order mark and a pipe
+  # give what one thread gives, messages and exit status included.
+  { cat big.txt; printf 'ab\xffcd\n'; cat big.txt; } >big-late-bad.txt
+  { printf '\xef\xbb\xbf'; cat big.txt; } >big-bom.txt
+  local read_cases
+  read_cases=$(cat <<'EOF_READ'
+ill-formed after some parts, refused  | -F tsv big-late-bad.txt
+ill-formed, then another file         | --raw big-late-bad.txt big.txt
+ill-formed after some parts, repaired | --replace-invalid -F tsv big-late-bad.txt
+repaired, raw words and offsets       | --replace-invalid --raw -F tsv --offsets big-late-bad.txt
+a NUL after the first part            | -F tsv big-nul.txt
+byte-order mark, raw words and offsets | --raw -F tsv --offsets big-bom.txt
+EOF_READ
+)
+  while IFS='|' read -r name args; do
+    same_run "-j 4 as -j 1: $(trim "$name")" "-j 1 $args" "-j 4 $args"
+  done <<<"$read_cases"
+  local piped
+  piped=$(cat big.txt | "$cwseg" -j 4 -F tsv - 2>&1)
+  run -j 1 -F tsv "<big.txt" -
+  check "-j 4 as -j 1: a whole file from a pipe" test "$piped" = "$(cat out.txt)"
 
   stream_case "words of a line before the pipe is closed, one thread" \
     $'今天\t0' $'讲座\t0' -j 1 --raw --lines -F tsv

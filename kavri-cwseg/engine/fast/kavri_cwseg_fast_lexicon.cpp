@@ -224,9 +224,33 @@ bool trie_t::Build(const friso_hash_cdt &table) {
     }
     own_ = std::move(own);
     Point(alphabet_size);
+    if (!MakeNarrow()) return false;
   } catch (const std::bad_alloc &) {
     return false;
   }
+  return true;
+}
+
+bool trie_t::Adopt(const trie_arrays_t &arrays) noexcept {
+  a_ = arrays;
+  return MakeNarrow();
+}
+
+bool trie_t::MakeNarrow() noexcept {
+  narrow_ = nullptr;
+  if (a_.alphabet >= kNarrowAlphabet) return true;
+  try {
+    narrow_ids_.resize(a_.node_count);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  for (uint32_t n = 0; n < a_.node_count; ++n) {
+    const node_t &cell = a_.nodes[n];
+    narrow_ids_[n] = static_cast<uint16_t>(
+        (cell.id & kIdMask) << kNarrowShift | ((cell.id & kHasEntry) != 0 ? kNarrowEntry : 0) |
+        (a_.nodes[n + 1].first > cell.first ? kNarrowParent : 0));
+  }
+  narrow_ = narrow_ids_.data();
   return true;
 }
 
@@ -350,7 +374,7 @@ size_t trie_t::MemoryBytes() const noexcept {
   return (size_t{a_.node_count} + 1) * sizeof(node_t) + size_t{a_.node_count} * sizeof(entry_t) +
          (size_t{a_.alphabet} + 1) * sizeof(uint32_t) + a_.key_bytes +
          (kIds1 + kIds2) * sizeof(uint32_t) + (a_.ids3 != nullptr ? kIds3 : 0) * sizeof(uint16_t) +
-         size_t{a_.rare_count} * sizeof(rare_char_t);
+         size_t{a_.rare_count} * sizeof(rare_char_t) + narrow_ids_.size() * sizeof(uint16_t);
 }
 
 }  // namespace kavri_fast

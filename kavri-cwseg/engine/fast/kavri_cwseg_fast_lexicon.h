@@ -96,7 +96,8 @@ class trie_t {
   bool Build(const friso_hash_cdt &table);
   // Reads the arrays in place (a mapped compiled lexicon, which must outlive
   // the trie) after Validate accepted them.
-  void Adopt(const trie_arrays_t &arrays) noexcept { a_ = arrays; }
+  // False when the heap is exhausted.
+  bool Adopt(const trie_arrays_t &arrays) noexcept;
   // Whether `arrays` make a trie whose every look-up stays inside them: NULL
   // when they do, otherwise what is wrong.
   static const char *Validate(const trie_arrays_t &arrays) noexcept;
@@ -117,6 +118,10 @@ class trie_t {
     if (node == kRoot) return a_.root[id];
     return InRun(node, id);
   }
+  // ChildOf for a node that is not the root: an id of 0 matches no child.
+  [[gnu::always_inline]] uint32_t Descend(uint32_t node, uint32_t id) const noexcept {
+    return InRun(node, id);
+  }
   // The node of a whole string, split into friso's characters, or kNone.
   uint32_t Find(const unsigned char *bytes, size_t size) const noexcept;
   // The entry of a node, NULL when no key ends there.
@@ -124,6 +129,14 @@ class trie_t {
     if (node == kNone || (a_.nodes[node].id & kHasEntry) == 0) return nullptr;
     return &a_.entries[node];
   }
+  // Whether a key ends at `node` (not kNone): from the node's narrow id,
+  // which its search just read, when there is one.
+  bool HasEntry(uint32_t node) const noexcept {
+    if (narrow_ != nullptr) return (narrow_[node] & kNarrowEntry) != 0;
+    return (a_.nodes[node].id & kHasEntry) != 0;
+  }
+  // The entry of a node that HasEntry.
+  const entry_t *EntryAt(uint32_t node) const noexcept { return &a_.entries[node]; }
   const entry_t *FindEntry(const unsigned char *bytes, size_t size) const noexcept {
     return Entry(Find(bytes, size));
   }
@@ -170,7 +183,23 @@ class trie_t {
   // The search takes a fixed number of halvings for the run's length and
   // no branch on the ids, which nothing could predict; its first steps read
   // the same cells for every look-up in the run, which stay cached.
-  uint32_t InRun(uint32_t node, uint32_t id) const noexcept {
+  [[gnu::always_inline]] uint32_t InRun(uint32_t node, uint32_t id) const noexcept {
+    if (narrow_ != nullptr) {
+      // A leaf is known without its cell.
+      if ((narrow_[node] & kNarrowParent) == 0) return kNone;
+      const uint32_t first = a_.nodes[node].first;
+      const uint32_t count = a_.nodes[node + 1].first - first;
+      const uint16_t *at = narrow_ + first;
+      // The flags below the id keep the order of the ids: a narrow id is at
+      // most `key` exactly when its character's id is at most `id`.
+      const uint32_t key = id << kNarrowShift | (kNarrowEntry | kNarrowParent);
+      const uint32_t window = uint32_t{1} << (31 - __builtin_clz(count));
+      at = at[count - window] <= key ? at + (count - window) : at;
+      for (uint32_t step = window / 2; step != 0; step /= 2) {
+        at = at[step] <= key ? at + step : at;
+      }
+      return *at >> kNarrowShift == id ? static_cast<uint32_t>(at - narrow_) : kNone;
+    }
     const uint32_t first = a_.nodes[node].first;
     const uint32_t count = a_.nodes[node + 1].first - first;
     if (count == 0) return kNone;
@@ -197,6 +226,17 @@ class trie_t {
     std::vector<rare_char_t> rare;
   };
   void Point(uint32_t alphabet) noexcept;
+
+  // Every node's character id in 14 bits above two flags, whether a key
+  // ends there and whether it has children, when the alphabet has fewer
+  // than 16,384 characters: the search of a run reads these, a quarter of
+  // the cells' bytes, and a node's flags are read with them, so a leaf or a
+  // word costs no load of its cell.
+  static constexpr uint32_t kNarrowShift = 2, kNarrowEntry = 2, kNarrowParent = 1;
+  static constexpr uint32_t kNarrowAlphabet = 1u << (16 - kNarrowShift);
+  bool MakeNarrow() noexcept;
+  std::vector<uint16_t> narrow_ids_;
+  const uint16_t *narrow_ = nullptr;
 
   storage_t own_;
   trie_arrays_t a_;

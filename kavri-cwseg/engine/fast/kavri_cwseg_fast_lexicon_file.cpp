@@ -330,7 +330,7 @@ const char *ReadLexiconImage(const unsigned char *data, size_t size, uint64_t fi
     a.ids3 = th.has_ids3 != 0 ? static_cast<const uint16_t *>(at[kTable3]) : nullptr;
     a.rare = static_cast<const rare_char_t *>(at[kRare]);
     if (const char *wrong = trie_t::Validate(a)) return wrong;
-    (out.*kTrieMembers[t]).Adopt(a);
+    if (!(out.*kTrieMembers[t]).Adopt(a)) return "out of memory";
   }
   return nullptr;
 }

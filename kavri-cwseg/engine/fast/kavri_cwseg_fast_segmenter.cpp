@@ -172,7 +172,10 @@ class segmenter_t {
         s_(compiled.settings),
         sink_(sink),
         text_(reinterpret_cast<const unsigned char *>(text)),
-        length_(static_cast<uint32_t>(length)) {
+        length_(static_cast<uint32_t>(length)),
+        length_bits_(compiled.settings.max_len >= 32
+                         ? UINT32_MAX
+                         : (uint32_t{1} << compiled.settings.max_len) - 1) {
     // Only the slots of positions within the text are ever read.
     std::memset(tags_, 0, std::min<uint32_t>(length_, kMemoSlots) * sizeof tags_[0]);
   }
@@ -222,6 +225,7 @@ class segmenter_t {
   unsigned Read(uint32_t &at) noexcept {
     if (at >= length_) return 0;
     Take(CharAt(at));
+    deferred_ = false;
     at += bytes_;
     return bytes_;
   }
@@ -303,6 +307,10 @@ class segmenter_t {
     uint32_t word;    // its node when it is a word alone, otherwise kNone
     uint32_t pair;    // the child of `word` by the next character, or kNone
     uint32_t triple;  // the child of `pair` by the one after, or kNone
+    // Bit l - 1 when the l characters from here are a word, for l up to 3
+    // as the read finds them; longer ones once `walked`.
+    uint32_t words;
+    uint32_t walked;
   };
   static constexpr uint32_t kNotInRun = UINT32_MAX;
   // The index in the run of the character at `at`, reading the run up to
@@ -329,6 +337,17 @@ class segmenter_t {
   const run_char_t &RunChar(uint32_t k) const noexcept { return run_chars_[k % kRunSlots]; }
   void ReadRun(uint32_t k) noexcept;
   uint32_t FirstNode(uint32_t start);
+  // The words of the match of the run's character `k`, a word alone, as
+  // bits: bit l - 1 when the l characters from there are a word.  Asked only
+  // when the run is known to max_len characters past `k` or to its end, so
+  // that the match is MatchNew's.
+  uint32_t RunWords(uint32_t k) noexcept {
+    const run_char_t &c = RunChar(k);
+    if (c.triple == trie_t::kNone || s_.max_len <= 3 || c.walked) return c.words & length_bits_;
+    return WalkRunWords(k);
+  }
+  uint32_t WalkRunWords(uint32_t k) noexcept;
+  bool ComplexInRun(uint32_t start, unsigned &chosen);
   uint32_t KeepProbe(uint32_t start, uint32_t node) noexcept;
   unsigned NextComplexCjk(uint32_t first_node);
   unsigned NextSimpleCjk(uint32_t first_node);
@@ -405,6 +424,7 @@ class segmenter_t {
   const unsigned char *text_;
   uint32_t length_;
   uint32_t idx_ = 0;
+  uint32_t length_bits_;  // bits 0 to max_len - 1: the words a match may hold
 
   // friso's task state of the character read last.
   unsigned bytes_ = 0;
@@ -547,17 +567,23 @@ void segmenter_t::ReadRun(uint32_t k) noexcept {
       id = words.CharId(c.text, c.size);
     }
     const uint32_t node = words.ChildOf(trie_t::kRoot, id);
+    const bool word = node != trie_t::kNone && words.HasEntry(node);
     run_chars_[known % kRunSlots] = {
-        id, node != trie_t::kNone && words.Entry(node) != nullptr ? node : trie_t::kNone,
-        trie_t::kNone, trie_t::kNone};
+        id, word ? node : trie_t::kNone, trie_t::kNone, trie_t::kNone, word ? 1u : 0u, 0};
     // This character takes the two before it a step further.
     if (known > 0) {
       run_char_t &before = run_chars_[(known - 1) % kRunSlots];
-      if (before.word != trie_t::kNone) before.pair = words.ChildOf(before.word, id);
+      if (before.word != trie_t::kNone) {
+        before.pair = words.Descend(before.word, id);
+        if (before.pair != trie_t::kNone && words.HasEntry(before.pair)) before.words |= 2;
+      }
     }
     if (known > 1) {
       run_char_t &before = run_chars_[(known - 2) % kRunSlots];
-      if (before.pair != trie_t::kNone) before.triple = words.ChildOf(before.pair, id);
+      if (before.pair != trie_t::kNone) {
+        before.triple = words.Descend(before.pair, id);
+        if (before.triple != trie_t::kNone && words.HasEntry(before.triple)) before.words |= 4;
+      }
     }
   }
   run_known_ = known;
@@ -666,9 +692,155 @@ bool Beats(chunk_t &a, chunk_t &b) noexcept {
   return am > bm;
 }
 
+// A chunk inside a run, for ComplexInRun: its words' first characters and
+// lengths in characters.  Every word there is 3 bytes a character, so the
+// average that Var subtracts, 3 * total / count for a count of 1, 2 or 3,
+// is exact in float, and so is each square and their sum; Var's division
+// by the count then keeps their order.  Of chunks of one length and count,
+// the one of the smaller variance is the one of the smaller sum of squared
+// lengths.
+struct run_chunk_t {
+  uint32_t count, total, squares;
+  uint32_t at[3], chars[3];
+  float mdf;
+  bool have_mdf;
+};
+
 // The word of `length` bytes at `start`, or 0 when it is a stopword to drop.
 unsigned segmenter_t::KeptCjk(uint32_t start, unsigned length) const noexcept {
   return s_.clr_stw && IsStopword(text_ + start, length) ? 0 : length;
+}
+
+// RunWords of a character whose match goes on past three characters: the
+// walk on from its third step, kept with the character.
+uint32_t segmenter_t::WalkRunWords(uint32_t k) noexcept {
+  run_char_t &c = run_chars_[k % kRunSlots];
+  const trie_t &words = c_.cjk_words;
+  const uint32_t after = run_known_ - 1 - k;
+  const uint32_t limit = s_.max_len - 1 < after ? s_.max_len - 1 : after;
+  uint32_t bits = c.words;
+  uint32_t node = c.triple;
+  for (uint32_t t = 3; t <= limit;) {
+    node = words.Descend(node, RunChar(k + t).id);
+    if (node == trie_t::kNone) break;
+    if (words.HasEntry(node)) bits |= uint32_t{1} << t;
+    ++t;
+  }
+  c.words = bits;
+  c.walked = 1;
+  return bits & length_bits_;
+}
+
+// NextComplexCjk's chunks for the character at `start`, the run's, when
+// every position they read lies in the run (or is the character that ends
+// it, within the text): then each match is its bits of RunWords, each probe
+// the run's word node, and the reading state that the chunks leave is the
+// one of the last read in friso's order, settled once.  `chosen` is the
+// length of the first word; false, with nothing changed, when the chunks
+// reach past what the run holds (the end of the text, a character cut).
+bool segmenter_t::ComplexInRun(uint32_t start, unsigned &chosen) {
+  if (s_.max_len < 2) return false;
+  const uint32_t k = RunIndex(start);
+  if (k == kNotInRun) return false;
+  // The third word starts at most 2 * max_len characters on, and its match
+  // reads max_len characters.
+  const uint32_t reach = k + 3 * s_.max_len;
+  if (!run_ended_ && run_known_ <= reach) ReadRun(reach);
+  const uint32_t n = run_known_;
+  const uint32_t run_end = run_start_ + 3 * n;
+  if (run_end > length_ || (n <= reach && (!run_ended_ || run_end == length_))) return false;
+
+  const trie_t &words = c_.cjk_words;
+  const uint32_t reads = s_.max_len - 1;
+  // Where a match's reads leave the state, as a run index (n: the
+  // character that ends the run).
+  auto match_state = [&](uint32_t q) { return q + reads < n ? q + reads : n; };
+  auto word_node = [&](uint32_t q) { return q < n ? RunChar(q).word : trie_t::kNone; };
+
+  const uint32_t first = RunWords(k);
+  uint32_t state = match_state(k);
+  uint32_t best_chars = 1;
+  if ((first & (first - 1)) != 0) {
+    run_chunk_t best{};
+    bool have_best = false;
+    uint32_t at[3] = {k, 0, 0}, chars[3] = {};
+    // Rule 4's sum, in float in the order of the words, as chunk_t's.
+    auto mdf = [&](unsigned count, const uint32_t *ats, const uint32_t *lengths) {
+      float sum = 0;
+      for (unsigned i = 0; i < count; ++i) {
+        if (lengths[i] == 1) sum += words.EntryAt(RunChar(ats[i]).word)->log_frequency;
+      }
+      return sum;
+    };
+    // The chunk of the words in `at` and `chars` against the best: rule 1
+    // on the length, rule 2 as in Beats, rule 3 as the squares, rule 4 as
+    // chunk_t's.  The best is written field by field: a copy of a whole
+    // chunk just written would wait on its stores.
+    auto consider = [&](unsigned count) {
+      uint32_t total = 0, squares = 0;
+      for (unsigned i = 0; i < count; ++i) {
+        total += chars[i];
+        squares += chars[i] * chars[i];
+      }
+      float candidate_mdf = 0;
+      bool have_mdf = false;
+      if (have_best && total <= best.total) {
+        if (total < best.total) return;
+        if (count != best.count) {
+          if (count > best.count) return;
+        } else if (squares != best.squares) {
+          if (squares > best.squares) return;
+        } else {
+          if (!best.have_mdf) {
+            best.mdf = mdf(best.count, best.at, best.chars);
+            best.have_mdf = true;
+          }
+          candidate_mdf = mdf(count, at, chars);
+          if (!(candidate_mdf > best.mdf)) return;
+          have_mdf = true;
+        }
+      }
+      best.count = count;
+      best.total = total;
+      best.squares = squares;
+      for (unsigned i = 0; i < 3; ++i) {
+        best.at[i] = at[i];
+        best.chars[i] = chars[i];
+      }
+      best.mdf = candidate_mdf;
+      best.have_mdf = have_mdf;
+      best_chars = chars[0];
+      have_best = true;
+    };
+    for (uint32_t m1 = first; m1 != 0; m1 &= m1 - 1) {
+      chars[0] = static_cast<uint32_t>(__builtin_ctz(m1)) + 1;
+      const uint32_t k2 = at[1] = k + chars[0];
+      state = k2;
+      if (word_node(k2) == trie_t::kNone) {
+        consider(1);
+        continue;
+      }
+      const uint32_t second = RunWords(k2);
+      state = match_state(k2);
+      for (uint32_t m2 = second; m2 != 0; m2 &= m2 - 1) {
+        chars[1] = static_cast<uint32_t>(__builtin_ctz(m2)) + 1;
+        const uint32_t k3 = at[2] = k2 + chars[1];
+        state = k3;
+        if (word_node(k3) == trie_t::kNone) {
+          consider(2);
+          continue;
+        }
+        // Of a match's words only the longest can win rule 1.
+        chars[2] = 32 - static_cast<uint32_t>(__builtin_clz(RunWords(k3)));
+        state = match_state(k3);
+        consider(3);
+      }
+    }
+  }
+  chosen = 3 * best_chars;
+  idx_ = start + chosen;
+  Defer(run_start_ + 3 * state, false);
+  return true;
 }
 
 // friso's next_complex_cjk, for the Chinese character just read, whose
@@ -676,6 +848,10 @@ unsigned segmenter_t::KeptCjk(uint32_t start, unsigned length) const noexcept {
 // 0 when it is a stopword to drop.
 unsigned segmenter_t::NextComplexCjk(uint32_t first_node) {
   const uint32_t start = idx_ - bytes_;
+  // The state stays deferred: the next read replaces it, and only a latin
+  // word right after the token reads it first.
+  unsigned in_run = 0;
+  if (ComplexInRun(start, in_run)) return KeptCjk(start, in_run);
   const match_t first = Match(start, first_node, idx_, 0);
 
   unsigned chosen = first.lengths[0];
@@ -955,6 +1131,7 @@ void segmenter_t::CjkToken() {
   if (idx_ < length_ && text_[idx_] > 0 && text_[idx_] < 0x80 &&
       LatinClass(text_[idx_]) >= latin_class_t::kDigit &&
       LatinClass(text_[idx_]) <= latin_class_t::kLetter) {
+    Settle();
     buf_ = text_ + idx_;
     buf_size_ = 1;
     ++idx_;
