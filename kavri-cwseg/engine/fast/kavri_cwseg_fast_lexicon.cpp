@@ -240,7 +240,7 @@ bool trie_t::MakeNarrow() noexcept {
   narrow_ = nullptr;
   if (a_.alphabet >= kNarrowAlphabet) return true;
   try {
-    narrow_ids_.resize(a_.node_count);
+    narrow_ids_.resize(size_t{a_.node_count} + kNarrowScan);
   } catch (const std::bad_alloc &) {
     return false;
   }

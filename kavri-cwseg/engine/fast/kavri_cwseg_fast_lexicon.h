@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <emmintrin.h>
+
 extern "C" {
 #include <friso.h>
 }
@@ -193,11 +195,15 @@ class trie_t {
       // The flags below the id keep the order of the ids: a narrow id is at
       // most `key` exactly when its character's id is at most `id`.
       const uint32_t key = id << kNarrowShift | (kNarrowEntry | kNarrowParent);
-      const uint32_t window = uint32_t{1} << (31 - __builtin_clz(count));
+      uint32_t window = uint32_t{1} << (31 - __builtin_clz(count));
       at = at[count - window] <= key ? at + (count - window) : at;
-      for (uint32_t step = window / 2; step != 0; step /= 2) {
-        at = at[step] <= key ? at + step : at;
+      while (window > kNarrowScan) {
+        window /= 2;
+        at = at[window] <= key ? at + window : at;
       }
+      // The last `window` ids hold it: those at most `key` are a prefix of
+      // them, counted at once.
+      at += ScanNotAbove(at, window, key);
       return *at >> kNarrowShift == id ? static_cast<uint32_t>(at - narrow_) : kNone;
     }
     const uint32_t first = a_.nodes[node].first;
@@ -214,6 +220,24 @@ class trie_t {
     return (cell->id & kIdMask) == id ? static_cast<uint32_t>(cell - a_.nodes) : kNone;
   }
   uint32_t RareId(const unsigned char *bytes, size_t size) const noexcept;
+  // Of the `window` (1 to kNarrowScan) narrow ids in order from `at`, how
+  // many past the first are at most `key` (0 when none is).
+  [[gnu::always_inline]] static uint32_t ScanNotAbove(const uint16_t *at, uint32_t window,
+                                                      uint32_t key) noexcept {
+    const __m128i k = _mm_set1_epi16(static_cast<short>(key));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 8));
+    // An id is at most `key` when subtracting `key` saturates to 0.
+    const uint64_t below =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(lo, k), zero))) |
+        static_cast<uint64_t>(static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(hi, k), zero))))
+            << 16;
+    const uint64_t mask = below & ((uint64_t{1} << (2 * window)) - 1);
+    const uint32_t count = static_cast<uint32_t>(__builtin_ctzll(~mask)) / 2;
+    return count - (count != 0);
+  }
 
   // The storage of a built trie; a mapped one leaves it empty.
   struct storage_t {
@@ -234,6 +258,9 @@ class trie_t {
   // word costs no load of its cell.
   static constexpr uint32_t kNarrowShift = 2, kNarrowEntry = 2, kNarrowParent = 1;
   static constexpr uint32_t kNarrowAlphabet = 1u << (16 - kNarrowShift);
+  // The last ids of a search are compared all at once; the array reaches
+  // that many past its last node, so that the compare stays inside it.
+  static constexpr uint32_t kNarrowScan = 16;
   bool MakeNarrow() noexcept;
   std::vector<uint16_t> narrow_ids_;
   const uint16_t *narrow_ = nullptr;
