@@ -116,6 +116,34 @@ TEST_P(TrieTest, FindsExactlyItsKeys) {
             kavri_fast::trie_t::kNone);
 }
 
+// Runs of every length from 1 to past two of the narrow search's scans,
+// each child found and every other character of the alphabet not, so that
+// an id below, between and above a run's children meets each step of the
+// search and the scan of its last ids.
+TEST(TrieRunTest, FindsEveryChildOfRunsOfEveryLength) {
+  constexpr size_t kPool = 97, kLongest = 40;
+  std::vector<std::string> pool, parents, keys;
+  for (uint32_t u = 0x4E00; pool.size() < kPool; ++u) pool.push_back(Utf8(u));
+  for (uint32_t u = 0x6000; parents.size() < kLongest; ++u) parents.push_back(Utf8(u));
+  keys = pool;
+  std::unordered_set<std::string> words;
+  for (size_t n = 1; n <= kLongest; ++n) {
+    for (size_t k = 0; k < n; ++k) words.insert(parents[n - 1] + pool[(7 * n + 2 * k) % kPool]);
+  }
+  keys.insert(keys.end(), words.begin(), words.end());
+  table_t table(keys);
+  kavri_fast::trie_t trie;
+  ASSERT_TRUE(trie.Build(table.Table()));
+
+  for (const std::string &parent : parents) {
+    for (const std::string &child : pool) {
+      const std::string text = parent + child;
+      const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+      EXPECT_EQ(trie.FindEntry(bytes, text.size()) != nullptr, words.count(text) != 0) << text;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Alphabets, TrieTest,
                          ::testing::Values(alphabet_case_t{"small", 3000},
                                            alphabet_case_t{"past_14_bits", 20000},
