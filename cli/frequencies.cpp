@@ -93,13 +93,6 @@ void word_counts_t::Add(std::string_view word, uint64_t hash, uint64_t freq, uin
   }
 }
 
-void word_counts_t::Take(const kavri_cwseg_rawword_t *items, uint64_t count) {
-  for (uint64_t i = 0; i < count; ++i) {
-    const std::string_view word(static_cast<const char *>(items[i].word), items[i].length);
-    Add(word, Hash(word), 1, 0, items[i].pos);
-  }
-}
-
 void word_counts_t::Clear() {
   bytes_.clear();
   entries_.clear();

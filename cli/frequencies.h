@@ -28,7 +28,7 @@ namespace cwseg {
 // the words' bytes in one block, so that a look-up allocates nothing and
 // compares a word only when its hash agrees.  Clear keeps the room, so a
 // table that counts text after text seldom allocates.
-class word_counts_t final : public raw_sink_t {
+class word_counts_t {
  public:
   struct entry_t {
     uint64_t hash = 0;
@@ -44,9 +44,6 @@ class word_counts_t final : public raw_sink_t {
   // Adds `freq` to the word's entry, made if it is new; the earlier
   // `order` keeps its `pos` (the first one added among equals).
   void Add(std::string_view word, uint64_t hash, uint64_t freq, uint64_t order, uint32_t pos);
-  // Counts the words of a raw result once each, as the library's frequency
-  // calls count them: the part of speech of a word's first occurrence.
-  void Take(const kavri_cwseg_rawword_t *items, uint64_t count) override;
   void Clear();
 
   const std::vector<entry_t> &Entries() const { return entries_; }

@@ -698,10 +698,4 @@ std::vector<std::pair<size_t, size_t>> CutIntoParts(text_view_t text, unsigned t
   return parts;
 }
 
-void CutIntoParts(text_view_t text, size_t first, size_t last, size_t target,
-                  std::vector<std::pair<size_t, size_t>> &parts) {
-  CutText(
-      text, first, last, [target](size_t) { return target; }, parts);
-}
-
 }  // namespace cwseg

@@ -48,12 +48,6 @@ void ReadInput(const std::string &name, const read_options_t &options, const dec
 // runs, in order; one range when there is no such place.
 std::vector<std::pair<size_t, size_t>> CutIntoParts(text_view_t text, unsigned threads);
 
-// The same for units [first, last) of `text`, one of the ranges that
-// CutIntoParts gave or the whole text, in ranges of about `target` units:
-// they are appended to `parts`.
-void CutIntoParts(text_view_t text, size_t first, size_t last, size_t target,
-                  std::vector<std::pair<size_t, size_t>> &parts);
-
 }  // namespace cwseg
 
 #endif  // CWSEG_INPUT_H

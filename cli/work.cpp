@@ -184,40 +184,23 @@ void WorkLines(const job_t &job, const work_context_t &context, worker_state_t &
   }
 }
 
-// The length of the stretches that a counted part is segmented in, in
-// UTF-8 bytes (UTF-16 stretches have half as many units).
-constexpr size_t kCountStretchBytes = 1 << 11;
-
-// The frequencies of one part of a file cut for several threads: its words
-// counted as the raw calls return them, in the worker's own table, so that
-// no part has the library build and sort a table of its own; then added to
-// the file's sum, or to the worker's --total.  On many threads that took
-// 0.83 of the time of one frequency call a part.
+// The frequencies of one part of a file cut for several threads: one
+// frequency call, whose distinct words go straight into the file's sum, or
+// into the worker's --total.  Counting the raw calls' words instead made
+// every occurrence a block of its own: 1.20 times the instructions of this
+// (-j 2 over 3.4 MB).
 void CountPart(const job_t &job, const work_context_t &context, worker_state_t &state,
                outcome_builder_t &out) {
-  word_counts_t &counts = state.part_counts;
-  counts.Clear();
-  // In stretches, where the words stay the same, so that a raw result holds
-  // some hundreds of words at a time, not a whole part's 40,000, each with
-  // blocks of its own (on 15 threads 59 MB resident at the peak against 85).
-  std::vector<std::pair<size_t, size_t>> &stretches = state.stretches;
-  stretches.clear();
-  const size_t target = std::holds_alternative<std::string_view>(job.whole.view)
-                            ? kCountStretchBytes
-                            : kCountStretchBytes / 2;
-  CutIntoParts(job.whole.view, job.begin, job.end, target, stretches);
-  status_t status = status_t::ok;
-  for (size_t s = 0; s < stretches.size() && status == status_t::ok; ++s) {
-    status = context.segmenter.Segment(
-        View(job.whole.view, stretches[s].first, stretches[s].second), counts);
-  }
+  segmented_t &result = state.part_result;  // keeps its room from part to part
+  const status_t status =
+      context.segmenter.Segment(View(job.whole.view, job.begin, job.end), false, result);
   const bool ok = status == status_t::ok;
   if (!ok) out.Say(message_kind::error, Refusal(piece_t{job.source->name, 0}, status));
   outcome_t &outcome = out.Outcome();
   if (ok && job.last) outcome.segmented = 1;  // the file is one piece, once complete
   const uint64_t pieces = job.part == 0 ? 1 : 0;
   if (context.total) {
-    if (ok) state.total.Add(counts, Order(job.sequence, 0), pieces);
+    if (ok) state.total.Add(result, Order(job.sequence, 0), pieces);
     return;
   }
   outcome.is_part = true;
@@ -225,7 +208,7 @@ void CountPart(const job_t &job, const work_context_t &context, worker_state_t &
   outcome.last = job.last;
   outcome.part_ok = ok;
   outcome.parts_sum = job.parts_sum;
-  if (ok) job.parts_sum->Add(counts, job.part, pieces);
+  if (ok) job.parts_sum->Add(result, job.part, pieces);
 }
 
 // A whole file, or one part of it.  A part's raw result goes back
@@ -233,8 +216,8 @@ void CountPart(const job_t &job, const work_context_t &context, worker_state_t &
 void WorkPart(const job_t &job, const work_context_t &context, worker_state_t &state,
               outcome_builder_t &out) {
   const bool raw = context.raw && !context.total;
-  // A file read whole, not cut, is one frequency call: on one thread that
-  // keeps one table hot and sorts it once, which counting cannot beat.
+  // A file read whole, not cut, is one frequency call; each part of a cut
+  // one is one too, summed as it comes (CountPart).
   const bool cut = job.part > 0 || !job.last;
   if (!raw && cut) {
     CountPart(job, context, state, out);

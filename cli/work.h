@@ -21,12 +21,11 @@ struct work_context_t {
   bool offsets = false;  // raw words with their byte offsets in the input
 };
 
-// One worker's own: what it summed for --total, and the counts of the part
-// of a file it segments, their room kept from part to part.
+// One worker's own: what it summed for --total, and the frequencies of the
+// part of a file it segments, their room kept from part to part.
 struct worker_state_t {
   frequency_sum_t total;
-  word_counts_t part_counts;
-  std::vector<std::pair<size_t, size_t>> stretches;  // of the part
+  segmented_t part_result;  // a counted part's frequencies
 };
 
 outcome_t Work(job_t &&job, const work_context_t &context, worker_state_t &state);

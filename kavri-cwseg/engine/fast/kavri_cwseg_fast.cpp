@@ -45,6 +45,15 @@ constexpr size_t kMostReservedWords = 63;
 // with room for 512).  The map then counts a line's words without growing
 // and hashing them again.
 constexpr size_t kMostReservedDistinct = 32;
+// A long text (a part of a file that a host cut, a whole file) holds some
+// thousands of distinct words: room for 8,192 at once spares the map eight
+// doublings, each a new slot table with every word placed again.
+constexpr size_t kLongText = size_t{1} << 16;
+constexpr size_t kMostReservedLongDistinct = size_t{1} << 13;
+
+size_t MostReservedDistinct(size_t length) {
+  return length >= kLongText ? kMostReservedLongDistinct : kMostReservedDistinct;
+}
 
 // Makes room for `count` words in a container.
 void MakeRoom(kavri_cwseg_token_seq_t &sequence, size_t count) { sequence.reserve(count); }
@@ -244,7 +253,7 @@ kavri_cwseg_freq_map_ptr kavri_cwseg_algimpl_fast_t::Segmenting(
   const kavri_cwseg_oom_lines_t &lines = kSegmentingLines;
   kavri_cwseg_freq_map_ptr map(new (std::nothrow) kavri_cwseg_freq_map_t);
   if (!map) ReportOutOfMemory(lines.unit, lines.function, lines.container);
-  SegmentInto(*map, options, text, length, kMostReservedDistinct, lines);
+  SegmentInto(*map, options, text, length, MostReservedDistinct(length), lines);
   map->Sort();
   return map;
 }
@@ -255,7 +264,7 @@ bool kavri_cwseg_algimpl_fast_t::CountInto(const kavri_friso_init_t *friso_init,
                                            kavri_cwseg_freq_map_t &map) const {
   const size_t length = std::strlen(text);
   if (FrisoKeeps(friso_init, text, length) != nullptr) return false;
-  SegmentInto(map, options, text, length, kMostReservedDistinct, kSegmentingLines);
+  SegmentInto(map, options, text, length, MostReservedDistinct(length), kSegmentingLines);
   map.Sort();
   return true;
 }
