@@ -12,8 +12,9 @@ and repeated to --mb megabytes for the first four measures and to
 --repeat runs counts.  Measures and their goals:
 
     loop     seg.cut(line) for every line, in one Python thread, against
-             cwseg -j 1 --format words FILE >/dev/null (its start-up, the
-             configuration's load, left out): at most 1.15 times its
+             cwseg -j 1 --format words FILE >/dev/null on the build's
+             fast-default configuration (its start-up, the configuration's
+             load, left out): at most 1.15 times its
              processor time (user and system, which a busy machine
              disturbs less than the clock)
     threads  4 Python threads, each over every line, against one: at
@@ -81,9 +82,15 @@ def cwseg_seconds(cwseg, path, repeat, directory):
     one_line = os.path.join(directory, "one-line.utf8")
     with open(one_line, "w", encoding="utf-8") as f:
         f.write("今天上午，市图书馆举办了一场讲座。\n")
+    # The installed configuration's twin, with its compiled lexicon: cwseg
+    # then starts in hundredths of a second, where compiling the lexicon
+    # took half a second, whose noise swamped the difference below.
+    variant = os.path.join(os.path.dirname(os.path.dirname(cwseg)), "share",
+                           "kavri-cwseg-variants", "fast-default")
+    config = ["--config", variant] if os.path.isdir(variant) else []
 
     def run(target):
-        return cpu_best(repeat, [cwseg, "-j", "1", "--format", "words", target])
+        return cpu_best(repeat, [cwseg, "-j", "1", "--format", "words"] + config + [target])
 
     return run(path) - run(one_line)
 
