@@ -11,27 +11,14 @@
 #include <vector>
 
 #include "engine/fast/kavri_cwseg_fast_lexicon.h"
+#include "test_codec.h"
 
 namespace {
 
 // UTF-8 of a code point of up to four bytes.
 std::string Utf8(uint32_t u) {
   std::string out;
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
+  kavri_test::AppendUtf8(u, out);
   return out;
 }
 
