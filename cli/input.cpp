@@ -328,28 +328,21 @@ size_t PartTarget(size_t begin, size_t length, unsigned threads, size_t unit) {
   return std::clamp((length - begin) / (2 * size_t{threads}), kLeastPartBytes / unit, target);
 }
 
-template <class Cuts, class Target>
-void Cut(const Cuts &text, size_t first, size_t size, Target target,
-         std::vector<std::pair<size_t, size_t>> &parts) {
-  size_t begin = first;
-  size_t at = first + target(first);
+// The parts of a whole text of `size` units, as CutIntoParts gives them.
+template <class Cuts>
+std::vector<std::pair<size_t, size_t>> Cut(const Cuts &text, size_t size, unsigned threads,
+                                            size_t unit) {
+  std::vector<std::pair<size_t, size_t>> parts;
+  size_t begin = 0;
+  size_t at = PartTarget(0, size, threads, unit);
   size_t end = 0, next = 0;
   while (FindCut(text, size, true, at, end, next) == cut_t::found) {
     parts.emplace_back(begin, end);
     begin = next;
-    at = next + target(next);
+    at = next + PartTarget(next, size, threads, unit);
   }
   parts.emplace_back(begin, size);
-}
-
-template <class Target>
-void CutText(text_view_t text, size_t first, size_t last, Target target,
-             std::vector<std::pair<size_t, size_t>> &parts) {
-  if (const auto *bytes = std::get_if<std::string_view>(&text)) {
-    Cut(utf8_cuts_t{*bytes}, first, last, target, parts);
-  } else {
-    Cut(utf16_cuts_t{std::get<utf16_view_t>(text).data}, first, last, target, parts);
-  }
+  return parts;
 }
 
 // A whole input's bytes as they are read, in one block that never moves
@@ -495,8 +488,9 @@ class part_stream_t {
       abandoned_ = true;
       return false;
     }
-    if (!nul_message_ && std::memchr(from, 0, size) != nullptr) {
-      const char *nul = static_cast<const char *>(std::memchr(from, 0, size));
+    const char *nul =
+        nul_message_ ? nullptr : static_cast<const char *>(std::memchr(from, 0, size));
+    if (nul != nullptr) {
       const auto lines_before = static_cast<uint64_t>(std::count(text.data(), nul, '\n'));
       nul_message_ = message_t{message_kind::nul, NulMessage(*source_, 1 + lines_before), 0};
     }
@@ -688,14 +682,11 @@ void ReadInput(const std::string &name, const read_options_t &options, const dec
 }
 
 std::vector<std::pair<size_t, size_t>> CutIntoParts(text_view_t text, unsigned threads) {
-  std::vector<std::pair<size_t, size_t>> parts;
   const size_t length = Length(text);
-  const size_t unit = std::holds_alternative<std::string_view>(text) ? 1 : 2;
-  CutText(
-      text, 0, length,
-      [length, threads, unit](size_t begin) { return PartTarget(begin, length, threads, unit); },
-      parts);
-  return parts;
+  if (const auto *bytes = std::get_if<std::string_view>(&text)) {
+    return Cut(utf8_cuts_t{*bytes}, length, threads, 1);
+  }
+  return Cut(utf16_cuts_t{std::get<utf16_view_t>(text).data}, length, threads, 2);
 }
 
 }  // namespace cwseg

@@ -49,8 +49,8 @@ struct segmented_t {
 };
 
 // Takes the words of a raw result as the library returns them, run by run
-// (a text with NULs has several), so that a caller renders or counts them
-// without a copy in between.  The items live only during Take.
+// (a text with NULs has several), so that a caller renders them without a
+// copy in between.  The items live only during Take.
 class raw_sink_t {
  public:
   virtual void Take(const kavri_cwseg_rawword_t *items, uint64_t count) = 0;

@@ -720,11 +720,10 @@ uint32_t segmenter_t::WalkRunWords(uint32_t k) noexcept {
   const uint32_t limit = s_.max_len - 1 < after ? s_.max_len - 1 : after;
   uint32_t bits = c.words;
   uint32_t node = c.triple;
-  for (uint32_t t = 3; t <= limit;) {
+  for (uint32_t t = 3; t <= limit; ++t) {
     node = words.Descend(node, RunChar(k + t).id);
     if (node == trie_t::kNone) break;
     if (words.HasEntry(node)) bits |= uint32_t{1} << t;
-    ++t;
   }
   c.words = bits;
   c.walked = 1;
